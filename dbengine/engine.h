@@ -1,0 +1,165 @@
+// The database engine as the editor and the command-line companion see it.
+//
+// This is the whole public surface of dbengine/: open an Access file, list
+// its table definitions, look one up by name, list its fields, read each
+// field's type and name, and read or write its AllowZeroLength property.
+// Pages, rows, long values, the catalog and usage maps stay behind it.
+//
+// Errors: every operation that fails throws EngineError, which carries an
+// error number (the customary Access numbers where one exists, see
+// ErrorNumber) and a text in our own words that names the file.
+//
+// Handles: TableDef and Field objects stay valid as objects after the
+// database is closed, but every operation on them then throws
+// EngineError(kObjectClosed).
+//
+// Freshness: Field::AllowZeroLength() reflects every write made through any
+// handle of the same Database at once.
+#ifndef AZLEDIT_DBENGINE_ENGINE_H_
+#define AZLEDIT_DBENGINE_ENGINE_H_
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace azl {
+
+// A 16-bit truth value as the engine's boolean properties use it:
+// -1 is true, 0 is false, and negation is the bitwise complement.
+using Truth = std::int16_t;
+inline constexpr Truth kTrue = -1;
+inline constexpr Truth kFalse = 0;
+
+// Field type codes, as Access reports them (Field.Type).
+using FieldType = std::int16_t;
+inline constexpr FieldType kTypeBoolean = 1;
+inline constexpr FieldType kTypeByte = 2;
+inline constexpr FieldType kTypeInteger = 3;
+inline constexpr FieldType kTypeLong = 4;
+inline constexpr FieldType kTypeCurrency = 5;
+inline constexpr FieldType kTypeSingle = 6;
+inline constexpr FieldType kTypeDouble = 7;
+inline constexpr FieldType kTypeDate = 8;
+inline constexpr FieldType kTypeBinary = 9;
+inline constexpr FieldType kTypeText = 10;
+inline constexpr FieldType kTypeLongBinary = 11;
+inline constexpr FieldType kTypeMemo = 12;
+inline constexpr FieldType kTypeGuid = 15;
+inline constexpr FieldType kTypeBigInt = 16;
+inline constexpr FieldType kTypeDecimal = 20;
+inline constexpr FieldType kTypeAttachment = 101;  // ACE complex columns
+
+// Error numbers. 3024 and 3044 are the ones callers tell apart when an
+// open fails; the others follow Access's customary numbers.
+namespace ErrorNumber {
+inline constexpr int kFileNotFound = 3024;     // folder exists, file does not
+inline constexpr int kInvalidPath = 3044;      // missing folder, empty or wildcard name
+inline constexpr int kNotDatabase = 3343;      // not an Access file, or damaged
+inline constexpr int kPasswordRequired = 3031; // database password missing or wrong
+inline constexpr int kEncryptionUnsupported = 3170;  // Office-encrypted .accdb and the like
+inline constexpr int kIoError = 3043;          // the disk or the file system failed
+inline constexpr int kNoPermission = 3051;     // the file cannot be read at all
+inline constexpr int kInUse = 3045;            // another process holds it for writing
+inline constexpr int kReadOnly = 3027;         // a write to a database opened read-only
+inline constexpr int kItemNotFound = 3265;     // no table of that name
+inline constexpr int kObjectClosed = 3420;     // the database is closed
+inline constexpr int kInvalidOperation = 3219; // e.g. AllowZeroLength on a calculated field
+}  // namespace ErrorNumber
+
+class EngineError : public std::exception {
+ public:
+  EngineError(int number, std::string text);
+
+  int number() const noexcept { return number_; }
+  const std::string& text() const noexcept { return text_; }
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  int number_;
+  std::string text_;
+};
+
+class Field {
+ public:
+  virtual ~Field() = default;
+
+  virtual FieldType Type() const = 0;
+  virtual const std::string& Name() const = 0;  // UTF-8
+
+  // kTrue if the field may hold an empty string, else kFalse. A field whose
+  // property is not stored reads kFalse.
+  virtual Truth AllowZeroLength() const = 0;
+
+  // Whether the property is stored at all. A field without it reads false,
+  // but the engine does not enforce a value that is not stored.
+  virtual bool AllowZeroLengthStored() const = 0;
+
+  // Changes the table's design in the file at once. Any non-zero value
+  // means true. Writing the value the field already has (stored) touches
+  // nothing.
+  virtual void SetAllowZeroLength(Truth value) = 0;
+};
+
+class TableDef {
+ public:
+  virtual ~TableDef() = default;
+
+  virtual const std::string& Name() const = 0;  // UTF-8
+
+  // Every field of the table, in column order.
+  virtual std::vector<std::shared_ptr<Field>> Fields() = 0;
+};
+
+class Database {
+ public:
+  // Releasing the handle closes the database if it is still open.
+  virtual ~Database() = default;
+
+  virtual const std::string& Path() const = 0;
+  virtual bool IsOpen() const = 0;
+  virtual bool IsReadOnly() const = 0;
+
+  // Closes the database; later operations on it or its handles throw.
+  virtual void Close() = 0;
+
+  // Every local table definition, system tables included, ordered by name
+  // the way Access lists them (case-insensitively). Linked tables and
+  // queries have no local design and are not listed.
+  virtual std::vector<std::shared_ptr<TableDef>> TableDefs() = 0;
+
+  // The table definition of that name (matched case-insensitively), or
+  // EngineError(kItemNotFound).
+  virtual std::shared_ptr<TableDef> FindTableDef(std::string_view name) = 0;
+
+  // Makes every write so far durable (fsync). Callers flush once when an
+  // operation they complete ends.
+  virtual void Flush() = 0;
+};
+
+struct OpenOptions {
+  // Open for reading only, even where the file could be written.
+  bool read_only = false;
+  // The database password, if the caller has one. Never logged or shown.
+  std::optional<std::string> password;
+};
+
+class DBEngine {
+ public:
+  virtual ~DBEngine() = default;
+
+  // Opens the file at path. A file or folder we may not write to opens
+  // read-only; the first write then fails. Throws EngineError on failure.
+  virtual std::unique_ptr<Database> OpenDatabase(const std::string& path,
+                                                 const OpenOptions& options = {}) = 0;
+};
+
+// The engine for Jet 3, Jet 4 and ACE files.
+std::unique_ptr<DBEngine> NewJetEngine();
+
+}  // namespace azl
+
+#endif  // AZLEDIT_DBENGINE_ENGINE_H_
