@@ -1,0 +1,101 @@
+// The property blob of a table (the catalog's LvProp value).
+//
+// Layout (Jet 3 signature "KKD\0", Jet 4/ACE "MR2\0"), then chunks that tile
+// the rest of the blob exactly:
+//
+//   OFFSET SIZE  MEANING (chunk)
+//   0      4     chunk length, these 6 header bytes included
+//   4      2     type: 0x0080 name pool, 0x0000 the table's own properties,
+//                0x0001 (and 0x0002) the properties of one column
+//   6      n-6   body
+//
+// The name pool's body is a list of (u16 byte length, name); a property
+// names itself by its index in that list. A property set's body is a name
+// block (u32 block length incl. itself, u16 name length, name) and then
+// entries (u16 entry length incl. 8 header bytes, u8 DDL flag, u8 data type,
+// u16 name index, u16 value length, value).
+//
+// AllowZeroLength is a boolean entry (type 0x01, one value byte, non-zero =
+// true) in the set named after the column. A column without that entry, or
+// without a set, or a table without a blob, has the property "not stored":
+// it reads false, and nothing is enforced. That is why the writer adds the
+// entry when asked instead of reporting it missing.
+//
+// Parsing proves only that no damage was found; a blob that parses may still
+// say things Access would not.
+#ifndef AZLEDIT_DBENGINE_PROPERTY_BLOB_H_
+#define AZLEDIT_DBENGINE_PROPERTY_BLOB_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbengine/byte_reader.h"
+#include "dbengine/status.h"
+#include "dbengine/text.h"
+
+namespace azl::jet {
+
+class PropertyBlob {
+ public:
+  // Parses the whole blob. Fails unless the signature matches the codec's
+  // version (KKD for code pages, MR2 for UTF-16), the chunk lengths tile the
+  // blob exactly, entries stay inside their chunk and every name index is
+  // inside the pool.
+  static Result<PropertyBlob> Parse(Bytes blob, const TextCodec& codec);
+
+  // The column's stored AllowZeroLength, or nothing when it is not stored.
+  // Columns are matched case-insensitively; of several sets for one column
+  // the first is used.
+  std::optional<bool> AllowZeroLength(std::string_view column) const;
+
+  // The offset in the blob of the column's AllowZeroLength value byte, when
+  // the property is stored: changing it there is a same-size edit.
+  std::optional<std::size_t> AllowZeroLengthValueOffset(std::string_view column) const;
+
+  // The blob with the column's AllowZeroLength set to value, everything else
+  // byte-identical: the value byte changed in place when stored; otherwise
+  // the name appended to the pool if missing and a 9-byte entry
+  // (DDL flag 1, boolean) appended to the column's set, or a new set
+  // appended for the column.
+  std::vector<std::uint8_t> WithAllowZeroLength(std::string_view column, bool value) const;
+
+  // A new blob holding only the column's AllowZeroLength, for a table that
+  // has none.
+  static std::vector<std::uint8_t> NewWithAllowZeroLength(const TextCodec& codec,
+                                                          std::string_view column,
+                                                          bool value);
+
+  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+ private:
+  struct Entry {
+    std::size_t offset;        // of the entry in the blob
+    std::uint16_t name_index;
+    std::uint8_t type;
+    std::uint16_t value_length;
+  };
+  struct Set {
+    std::size_t chunk_offset;  // of the chunk in the blob
+    std::uint16_t chunk_type;
+    std::string name;          // UTF-8; empty for the table's own set
+    std::vector<Entry> entries;
+  };
+
+  PropertyBlob() = default;
+  const Set* FindColumnSet(std::string_view column) const;
+  const Entry* FindAllowZeroLength(const Set& set) const;
+
+  TextCodec codec_ = TextCodec::Ucs2();
+  std::vector<std::uint8_t> bytes_;
+  std::size_t pool_offset_ = 0;  // of the name-pool chunk
+  std::vector<std::string> names_;  // the pool, UTF-8
+  std::vector<Set> sets_;
+};
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_PROPERTY_BLOB_H_

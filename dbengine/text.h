@@ -1,0 +1,54 @@
+// Text as Jet files store it, and names compared the way Access compares them.
+//
+// Jet 3 stores names and text in the database's Windows code page (header
+// offset 0x3C, e.g. 1252). Jet 4 and ACE store UTF-16LE, and text columns may
+// use the "compressed" form: a leading FF FE, then one byte per character
+// (U+0000..U+00FF) with a 00 byte toggling to two bytes per character and
+// back. Everything leaves this layer as UTF-8.
+#ifndef AZLEDIT_DBENGINE_TEXT_H_
+#define AZLEDIT_DBENGINE_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbengine/byte_reader.h"
+
+namespace azl::jet {
+
+class TextCodec {
+ public:
+  // Jet 4 and ACE: UTF-16LE, with the compressed form decoded where found.
+  static TextCodec Ucs2();
+  // Jet 3: a Windows code page such as 1252.
+  static TextCodec CodePage(std::uint16_t code_page);
+
+  bool is_ucs2() const { return code_page_ == 0; }
+  std::uint16_t code_page() const { return code_page_; }
+
+  // Bytes as stored, to UTF-8. Never fails: a byte the code page cannot map,
+  // or a lone surrogate, becomes U+FFFD.
+  std::string Decode(Bytes bytes) const;
+
+  // UTF-8 to bytes in the plain stored form (never compressed). A character
+  // the code page cannot hold becomes '?'.
+  std::vector<std::uint8_t> Encode(std::string_view utf8) const;
+
+ private:
+  explicit TextCodec(std::uint16_t code_page) : code_page_(code_page) {}
+  std::uint16_t code_page_;  // 0 = UTF-16LE
+};
+
+// Whether two names are the same name to Access: case-insensitive.
+bool NamesEqual(std::string_view a, std::string_view b);
+
+// The order in which Access lists names: case-insensitive, accents and then
+// case deciding only between names that are otherwise equal; punctuation and
+// spaces before digits, digits before letters. A strict weak ordering; names
+// that differ in any byte are never equivalent.
+bool NameLess(std::string_view a, std::string_view b);
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_TEXT_H_
