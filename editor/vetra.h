@@ -1,0 +1,114 @@
+// The main window's state and every handler of its controls, without a
+// display.
+//
+// One Vetra object lives as long as the main window. It holds the
+// window-level variables and reaches the controls through the interfaces of
+// editor/controls.h, and the database only through dbengine/engine.h.
+//
+// Lifetime: the controls, the engine and the host passed to the constructor
+// are owned by whoever builds the window; they must outlive this object.
+//
+// Re-entry: a handler that changes a check box or the list selection runs
+// that control's handler nested (see controls.h). ListBusy and OptBusy are
+// the only guards against that re-entry.
+//
+// Errors: only opening a database looks at engine errors. An EngineError
+// thrown by any other handler leaves the handler at that point; the layer
+// that dispatches events catches it once and calls ReportEngineError.
+#ifndef AZLEDIT_EDITOR_VETRA_H_
+#define AZLEDIT_EDITOR_VETRA_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dbengine/engine.h"
+#include "editor/controls.h"
+
+namespace azl {
+
+// Mode codes of UpdMode. 10 and 12 equal the field type codes of text and
+// memo, which the field pass compares with directly.
+using ModeCode = std::int16_t;
+inline constexpr ModeCode kModeShowOnly = 0;
+inline constexpr ModeCode kModeTextAndMemo = 1;
+inline constexpr ModeCode kModeText = 10;
+inline constexpr ModeCode kModeMemo = 12;
+inline constexpr ModeCode kModePick = 90;
+
+// The controls the logic touches. ZLF1 and ZLF2 are the kind boxes ZLF(1)
+// "TEXT FIELDS" and ZLF(2) "MEMO FIELDS".
+struct VetraControls {
+  ListBox& Lbx;
+  CheckBox& ZLF1;
+  CheckBox& ZLF2;
+  CheckBox& ALZ;
+  CheckBox& OptSing;
+  ListingView& Rtb1;
+  Label& lblDBnam;
+  Visible& Fram1;
+  Visible& Fram3;
+  Visible& ShoBtn;
+  Visible& ALZfram;
+  FileDialog& Dlg;
+  MessageBox& Msg;
+  PasswordPrompt& Password;
+  WindowHost& Host;
+};
+
+class Vetra {
+ public:
+  Vetra(const VetraControls& controls, DBEngine& engine);
+  ~Vetra();
+  Vetra(const Vetra&) = delete;
+  Vetra& operator=(const Vetra&) = delete;
+
+  // Handlers, named after the control and event that raise them.
+  void GoBtn_Click(std::int16_t index);
+  void ShoBtn_Click();
+  void ZLF_Click(std::int16_t index);
+  void ALZ_Click();
+  void CanclBtn_Click();
+  void Lbx_Click();
+  void AllBtn_Click();
+  void OpenDb_Click();
+  void ClosBtn_Click();
+  void ExitPrg_Click();
+  void RTB1_MouseUp(int button, int shift, int x, int y);
+
+  // Procedures the handlers share.
+  void ModeFromBoxes();
+  void GetTblNames();
+  void ScanFields();
+  void BuildText();
+
+  // After an engine error escaped a handler: tells the user the error's
+  // number and text and leaves the window usable (the busy flags cleared).
+  void ReportEngineError(const EngineError& error);
+
+  // The kind box ZLF(index), index 1 or 2.
+  CheckBox& ZLF(std::int16_t index);
+
+  // Window-level variables. Public so that tests and the window layer can
+  // observe them; only the handlers change them.
+  std::unique_ptr<Database> Db;
+  std::shared_ptr<TableDef> Tbl;
+  std::shared_ptr<Field> Fld;
+  std::string ListText;
+  std::string InitFile;
+  std::string PickName;
+  ModeCode UpdMode = kModeShowOnly;
+  CheckBox* AlzWant = nullptr;  // the allow box ALZ itself, or null for "false"
+  Truth ShowOnly = kFalse;
+  Truth ListBusy = kFalse;
+  Truth AllSel = kFalse;
+  Truth OptBusy = kFalse;
+
+ private:
+  VetraControls c_;
+  DBEngine& engine_;
+};
+
+}  // namespace azl
+
+#endif  // AZLEDIT_EDITOR_VETRA_H_
