@@ -1,0 +1,122 @@
+#include "cli/args.h"
+
+#include <string_view>
+
+namespace azl::cli {
+namespace {
+
+struct Flags {
+  bool help = false;
+  bool version = false;
+  bool json = false;
+  bool dry_run = false;
+  bool allow = false;
+  bool disallow = false;
+  bool text = false;
+  bool memo = false;
+};
+
+// Returns false for an option we do not know.
+bool SetFlag(std::string_view arg, Flags& flags) {
+  struct Entry {
+    std::string_view name;
+    bool Flags::*member;
+  };
+  static constexpr Entry kOptions[] = {
+      {"--help", &Flags::help},       {"-h", &Flags::help},
+      {"--version", &Flags::version}, {"--json", &Flags::json},
+      {"--dry-run", &Flags::dry_run}, {"--allow", &Flags::allow},
+      {"--disallow", &Flags::disallow}, {"--text", &Flags::text},
+      {"--memo", &Flags::memo},
+  };
+  for (const Entry& entry : kOptions) {
+    if (arg == entry.name) {
+      flags.*(entry.member) = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+ParseResult Error(std::string message) { return ParseResult{std::nullopt, std::move(message)}; }
+
+// An option given to a command that has no use for it is an error rather
+// than silently ignored: "azl fields --allow" most likely means "set".
+std::string Misplaced(const Flags& flags, Command command) {
+  const bool listing = command == Command::kTables || command == Command::kFields;
+  const bool writing = command == Command::kSet || command == Command::kFlip;
+  if (flags.json && !listing) return "--json goes with tables or fields";
+  if (flags.dry_run && !writing) return "--dry-run goes with set or flip";
+  if ((flags.allow || flags.disallow || flags.text || flags.memo) && command != Command::kSet) {
+    return "--allow, --disallow, --text and --memo go with set";
+  }
+  return {};
+}
+
+}  // namespace
+
+ParseResult ParseArgs(std::span<const std::string> args) {
+  Flags flags;
+  std::vector<std::string> positional;
+  bool options_ended = false;
+  for (const std::string& arg : args) {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      if (!SetFlag(arg, flags)) return Error("unknown option '" + arg + "'");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+
+  Invocation inv;
+  if (flags.help || flags.version) {
+    inv.command = flags.help ? Command::kHelp : Command::kVersion;
+    return ParseResult{std::move(inv), {}};
+  }
+  if (positional.empty()) return Error("no command given");
+
+  const std::string& name = positional.front();
+  if (name == "tables") {
+    inv.command = Command::kTables;
+  } else if (name == "fields") {
+    inv.command = Command::kFields;
+  } else if (name == "set") {
+    inv.command = Command::kSet;
+  } else if (name == "flip") {
+    inv.command = Command::kFlip;
+  } else {
+    return Error("unknown command '" + name + "'");
+  }
+  if (std::string misplaced = Misplaced(flags, inv.command); !misplaced.empty()) {
+    return Error(std::move(misplaced));
+  }
+  if (positional.size() < 2) return Error(name + ": no FILE given");
+  inv.file = positional[1];
+  inv.tables.assign(positional.begin() + 2, positional.end());
+
+  switch (inv.command) {
+    case Command::kTables:
+      if (!inv.tables.empty()) return Error("tables: takes only FILE");
+      break;
+    case Command::kFlip:
+      if (inv.tables.size() != 2) return Error("flip: needs FILE TABLE FIELD");
+      inv.field = inv.tables.back();
+      inv.tables.pop_back();
+      break;
+    case Command::kSet:
+      if (flags.allow == flags.disallow) return Error("set: give one of --allow and --disallow");
+      if (!flags.text && !flags.memo) return Error("set: give --text, --memo or both");
+      break;
+    default:
+      break;
+  }
+  inv.json = flags.json;
+  inv.dry_run = flags.dry_run;
+  inv.allow = flags.allow;
+  inv.text = flags.text;
+  inv.memo = flags.memo;
+  return ParseResult{std::move(inv), {}};
+}
+
+}  // namespace azl::cli

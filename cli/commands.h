@@ -1,0 +1,47 @@
+// The four commands of azl, each over an open database.
+//
+// A command writes its results to out and returns the exit status (0, or 1
+// for a failure it reports itself on err, such as flip finding no such
+// field). Engine failures are not caught here: they leave as EngineError,
+// and the caller reports them with the file name. Writes made before such a
+// failure stay in the file (there is no transaction), and set and flip make
+// them durable before the error leaves.
+#ifndef AZLEDIT_CLI_COMMANDS_H_
+#define AZLEDIT_CLI_COMMANDS_H_
+
+#include <ostream>
+
+#include "cli/args.h"
+#include "dbengine/engine.h"
+
+namespace azl::cli {
+
+struct CommandContext {
+  Database& db;
+  const Invocation& invocation;
+  std::ostream& out;
+  std::ostream& err;
+};
+
+// One line per listed table; with --json, {"tables":[...]}.
+int RunTables(const CommandContext& context);
+
+// One line per text or memo field of the chosen tables:
+// TABLE<TAB>FIELD<TAB>TEXT|MEMO<TAB>True|False; with --json one object per
+// field, which also says whether the value is stored at all.
+int RunFields(const CommandContext& context);
+
+// Sets AllowZeroLength on the chosen kinds of field of the chosen tables,
+// writing only fields not already at the wanted value and printing a change
+// line for each. Flushes once at the end. With --dry-run, writes nothing.
+int RunSet(const CommandContext& context);
+
+// Flips AllowZeroLength on one field. The field name is matched exactly
+// first; only if no field has exactly that name is it matched ignoring the
+// case of ASCII letters (Access treats field names case-insensitively, so a
+// table cannot hold two names that differ only in case).
+int RunFlip(const CommandContext& context);
+
+}  // namespace azl::cli
+
+#endif  // AZLEDIT_CLI_COMMANDS_H_

@@ -1,0 +1,66 @@
+// azl flip: AllowZeroLength of one field.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/field_kind.h"
+#include "cli/flush_guard.h"
+
+namespace azl::cli {
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// The field named name: the one with exactly that name, else the only one
+// whose name matches ignoring ASCII case. Nothing if there is none, or if
+// several match ignoring case (a damaged design; guessing would flip the
+// wrong one).
+std::shared_ptr<Field> FindField(const std::vector<std::shared_ptr<Field>>& fields,
+                                 std::string_view name) {
+  std::shared_ptr<Field> folded;
+  int folded_count = 0;
+  for (const auto& field : fields) {
+    if (field->Name() == name) return field;
+    if (EqualsIgnoringAsciiCase(field->Name(), name)) {
+      folded = field;
+      ++folded_count;
+    }
+  }
+  return folded_count == 1 ? folded : nullptr;
+}
+
+}  // namespace
+
+int RunFlip(const CommandContext& context) {
+  const Invocation& inv = context.invocation;
+  std::shared_ptr<TableDef> table = context.db.FindTableDef(inv.tables.front());
+  std::shared_ptr<Field> field = FindField(table->Fields(), inv.field);
+  const FieldType type = field ? field->Type() : FieldType{0};
+  if (!field || !IsTextOrMemo(type)) {
+    context.err << "azl: " << inv.file << ": table " << table->Name()
+                << " has no text or memo field named " << inv.field << '\n';
+    return 1;
+  }
+  FlushGuard flush(context.db, !inv.dry_run);
+  const Truth old_value = field->AllowZeroLength();
+  Truth new_value = old_value != kFalse ? kFalse : kTrue;
+  if (!inv.dry_run) {
+    field->SetAllowZeroLength(new_value);
+    new_value = field->AllowZeroLength();
+  }
+  WriteChangeLine(context.out, table->Name(), field->Name(), type, old_value, new_value);
+  flush.Finish();
+  return 0;
+}
+
+}  // namespace azl::cli

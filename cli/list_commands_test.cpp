@@ -1,0 +1,134 @@
+// azl tables and azl fields, in-process over the fake engine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/fake_engine.h"
+
+namespace azl::cli::testing {
+namespace {
+
+class ListCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_.AddFile("db.mdb", {
+        {"abc", {{kTypeLong, "ID"}, {kTypeText, "Name", kTrue}, {kTypeMemo, "Notes", kFalse, false}}},
+        {"Customers",
+         {{kTypeLong, "ID"},
+          {kTypeText, "Name", kFalse},
+          {kTypeLongBinary, "Photo"},
+          {kTypeMemo, "Notes", kTrue},
+          {kTypeText, "First  Name", kTrue}}},
+        {"Empty", {}},
+        {"MSys", {{kTypeText, "Hidden"}}},
+        {"MSy", {}},
+        {"MSYS1", {}},
+        {"Msys", {}},
+        {"msysLower", {{kTypeText, "Shown"}}},
+        {"MSysObjects", {{kTypeText, "Name"}}},
+        {"MSysX", {}},
+        {"Numbers", {{kTypeLong, "N"}, {kTypeDouble, "D"}}},
+    });
+  }
+
+  FakeEngine engine_;
+};
+
+TEST_F(ListCommandsTest, TablesHidesExactlyTheNamesBeginningWithMSys) {
+  AzlResult r = RunAzl(engine_, {"tables", "db.mdb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "abc\nCustomers\nEmpty\nMSy\nMSYS1\nMsys\nmsysLower\nNumbers\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ListCommandsTest, TablesAndFieldsOpenReadOnly) {
+  RunAzl(engine_, {"tables", "db.mdb"});
+  RunAzl(engine_, {"fields", "db.mdb"});
+  for (const OpenOptions& options : engine_.file("db.mdb").opens) EXPECT_TRUE(options.read_only);
+}
+
+TEST_F(ListCommandsTest, FieldsListsTextAndMemoOfEveryListedTable) {
+  AzlResult r = RunAzl(engine_, {"fields", "db.mdb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "abc\tName\tTEXT\tTrue\n"
+            "abc\tNotes\tMEMO\tFalse\n"
+            "Customers\tName\tTEXT\tFalse\n"
+            "Customers\tNotes\tMEMO\tTrue\n"
+            "Customers\tFirst  Name\tTEXT\tTrue\n"
+            "msysLower\tShown\tTEXT\tFalse\n");
+}
+
+TEST_F(ListCommandsTest, FieldsOfNamedTablesInTheOrderGivenUnderTheEngineName) {
+  // Lookup is case-insensitive, the engine's spelling is printed, a hidden
+  // table may be named, and a table named twice is listed twice.
+  AzlResult r = RunAzl(engine_, {"fields", "db.mdb", "msysobjects", "CUSTOMERS", "Numbers", "abc", "abc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "MSysObjects\tName\tTEXT\tFalse\n"
+            "Customers\tName\tTEXT\tFalse\n"
+            "Customers\tNotes\tMEMO\tTrue\n"
+            "Customers\tFirst  Name\tTEXT\tTrue\n"
+            "abc\tName\tTEXT\tTrue\n"
+            "abc\tNotes\tMEMO\tFalse\n"
+            "abc\tName\tTEXT\tTrue\n"
+            "abc\tNotes\tMEMO\tFalse\n");
+}
+
+TEST_F(ListCommandsTest, UnknownTableIsADatabaseErrorBeforeAnyOutput) {
+  AzlResult r = RunAzl(engine_, {"fields", "db.mdb", "abc", "Nope"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "azl: db.mdb: no table 'Nope' in 'db.mdb' (error 3265)\n");
+}
+
+TEST_F(ListCommandsTest, OpenFailureIsReportedWithItsNumber) {
+  for (const char* command : {"tables", "fields"}) {
+    SCOPED_TRACE(command);
+    AzlResult r = RunAzl(engine_, {command, "missing.mdb"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "azl: missing.mdb: cannot find 'missing.mdb' (error 3024)\n");
+  }
+}
+
+TEST_F(ListCommandsTest, TablesAsJson) {
+  AzlResult r = RunAzl(engine_, {"tables", "--json", "db.mdb"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"tables\":[\n\"abc\",\n\"Customers\",\n\"Empty\",\n\"MSy\",\n\"MSYS1\",\n"
+            "\"Msys\",\n\"msysLower\",\n\"Numbers\"\n]}\n");
+}
+
+TEST_F(ListCommandsTest, FieldsAsJsonTellStoredFromDefault) {
+  AzlResult r = RunAzl(engine_, {"fields", "db.mdb", "abc", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"fields\":[\n"
+            "{\"table\":\"abc\",\"field\":\"Name\",\"type\":\"TEXT\",\"allowZeroLength\":true,\"stored\":true},\n"
+            "{\"table\":\"abc\",\"field\":\"Notes\",\"type\":\"MEMO\",\"allowZeroLength\":false,\"stored\":false}\n"
+            "]}\n");
+}
+
+TEST(ListCommandsJsonTest, EscapesNamesAndWritesEmptyArrays) {
+  FakeEngine engine;
+  engine.AddFile("odd.mdb", {{"Tab\tle \"1\"", {{kTypeMemo, "Größe\x01\\", kTrue}}}, {"None", {}}});
+  engine.AddFile("empty.mdb", {{"MSysObjects", {{kTypeText, "Name"}}}});
+
+  AzlResult tables = RunAzl(engine, {"tables", "--json", "odd.mdb"});
+  EXPECT_EQ(tables.out, "{\"tables\":[\n\"Tab\\tle \\\"1\\\"\",\n\"None\"\n]}\n");
+  AzlResult fields = RunAzl(engine, {"fields", "--json", "odd.mdb"});
+  EXPECT_EQ(fields.out,
+            "{\"fields\":[\n"
+            "{\"table\":\"Tab\\tle \\\"1\\\"\",\"field\":\"Größe\\u0001\\\\\",\"type\":\"MEMO\","
+            "\"allowZeroLength\":true,\"stored\":true}\n"
+            "]}\n");
+
+  EXPECT_EQ(RunAzl(engine, {"tables", "--json", "empty.mdb"}).out, "{\"tables\":[]}\n");
+  EXPECT_EQ(RunAzl(engine, {"fields", "--json", "empty.mdb"}).out, "{\"fields\":[]}\n");
+  EXPECT_EQ(RunAzl(engine, {"tables", "empty.mdb"}).out, "");
+}
+
+}  // namespace
+}  // namespace azl::cli::testing

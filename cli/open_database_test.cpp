@@ -1,0 +1,105 @@
+// Opening with a password, and the command line's own outcomes: help,
+// version, usage errors.
+#include "cli/open_database.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/fake_engine.h"
+#include "cli/terminal_password.h"
+
+namespace azl::cli::testing {
+namespace {
+
+constexpr char kSecret[] = "s3cr3t-pw";
+
+class PasswordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FakeFile& file = engine_.AddFile("locked.mdb", {{"T", {{kTypeText, "F", kTrue}}}});
+    file.password = kSecret;
+  }
+  FakeEngine engine_;
+};
+
+TEST_F(PasswordTest, RetriesOnceWithThePasswordFromTheSource) {
+  FixedPassword source(kSecret);
+  AzlResult r = RunAzl(engine_, {"fields", "locked.mdb"}, &source);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "T\tF\tTEXT\tTrue\n");
+  EXPECT_EQ(source.asked(), 1);
+  const auto& opens = engine_.file("locked.mdb").opens;
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_FALSE(opens[0].password);
+  EXPECT_EQ(opens[1].password, kSecret);
+  EXPECT_TRUE(opens[1].read_only);
+}
+
+TEST_F(PasswordTest, WithoutAPasswordOrWithAWrongOneTheErrorStands) {
+  FixedPassword none;
+  FixedPassword wrong("wrong-pw");
+  for (FixedPassword* source : {&none, &wrong}) {
+    AzlResult r = RunAzl(engine_, {"set", "locked.mdb", "--allow", "--text"}, source);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "azl: locked.mdb: 'locked.mdb' needs its password (error 3031)\n");
+    EXPECT_EQ(source->asked(), 1);
+  }
+  EXPECT_EQ(engine_.file("locked.mdb").writes, 0);
+}
+
+TEST_F(PasswordTest, OtherOpenErrorsDoNotAskForAPassword) {
+  FixedPassword source(kSecret);
+  AzlResult r = RunAzl(engine_, {"tables", "elsewhere.mdb"}, &source);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(source.asked(), 0);
+}
+
+TEST(EnvironmentPasswordTest, TakesTheVariableEvenWhenEmptyAndNeverAsksWithoutATerminal) {
+  EnvironmentOrTerminalPassword source(/*may_ask_terminal=*/false);
+  ASSERT_EQ(setenv(kPasswordVariable, kSecret, 1), 0);
+  EXPECT_EQ(source.Password("x.mdb"), kSecret);
+  ASSERT_EQ(setenv(kPasswordVariable, "", 1), 0);
+  EXPECT_EQ(source.Password("x.mdb"), "");
+  ASSERT_EQ(unsetenv(kPasswordVariable), 0);
+  EXPECT_EQ(source.Password("x.mdb"), std::nullopt);
+}
+
+TEST(CommandLineTest, HelpAndVersionGoToStdout) {
+  FakeEngine engine;
+  AzlResult help = RunAzl(engine, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: azl tables FILE")) << help.out;
+  EXPECT_NE(help.out.find("AZL_PASSWORD"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  AzlResult version = RunAzl(engine, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "azl " AZL_VERSION "\n");
+}
+
+TEST(CommandLineTest, UsageErrorsExitTwoWithAHintOnStderr) {
+  FakeEngine engine;
+  engine.AddFile("db.mdb", {});
+  const std::vector<std::string> kCases[] = {
+      {},
+      {"set", "db.mdb", "--allow"},
+      {"flip", "db.mdb", "T"},
+      {"fields", "db.mdb", "--bogus"},
+  };
+  for (const auto& args : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    AzlResult r = RunAzl(engine, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("azl: ")) << r.err;
+    EXPECT_NE(r.err.find("Usage: azl"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(engine.file("db.mdb").opens.empty());
+}
+
+}  // namespace
+}  // namespace azl::cli::testing

@@ -1,0 +1,34 @@
+// Which tables a command works on.
+//
+// The listed tables are those the window's table list shows: every table
+// definition the engine enumerates, in the engine's order, except those
+// whose name begins with exactly the four characters "MSys" (the engine's
+// system tables). The test is case-sensitive and needs all four characters:
+// "msysLower", "MSy" and "MSY1" are listed.
+#ifndef AZLEDIT_CLI_TABLE_CHOICE_H_
+#define AZLEDIT_CLI_TABLE_CHOICE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dbengine/engine.h"
+
+namespace azl::cli {
+
+bool IsListedTableName(std::string_view name);
+
+// Every listed table, in the engine's order.
+std::vector<std::shared_ptr<TableDef>> ListedTables(Database& db);
+
+// The tables named, in the order given, looked up with FindTableDef (so an
+// unknown name throws EngineError before any table is worked on); with no
+// names, every listed table. A name given explicitly is used even if it
+// would be hidden from the list.
+std::vector<std::shared_ptr<TableDef>> ChosenTables(Database& db,
+                                                    const std::vector<std::string>& names);
+
+}  // namespace azl::cli
+
+#endif  // AZLEDIT_CLI_TABLE_CHOICE_H_
