@@ -17,7 +17,7 @@ expect() {
   out="$(cat "$tmp/out"; echo .)"
   err="$(cat "$tmp/err"; echo .)"
   if [[ $got -ne $status || ! ${out%.} =~ $out_re || ! ${err%.} =~ $err_re ]]; then
-    echo "FAIL: azl $* -> status $got (want $status)"
+    echo "FAIL: azl $* -> status $got (want $status), or the output below does not match"
     echo "  stdout: $(head -c 300 "$tmp/out")"
     echo "  stderr: $(head -c 300 "$tmp/err")"
     failures=$((failures + 1))
