@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/fake_engine.h"
+#include "cli/run.h"
 #include "cli/terminal_password.h"
 
 namespace azl::cli::testing {
@@ -99,6 +101,20 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithAHintOnStderr) {
     EXPECT_NE(r.err.find("Usage: azl"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(engine.file("db.mdb").opens.empty());
+}
+
+TEST(CommandLineTest, OutputThatCannotBeWrittenFailsTheRun) {
+  FakeEngine engine;
+  engine.AddFile("db.mdb", {{"T", {{kTypeText, "F"}}}});
+  FixedPassword none;
+  for (std::vector<std::string> args : {std::vector<std::string>{"fields", "db.mdb"},
+                                        std::vector<std::string>{"--version"}}) {
+    SCOPED_TRACE(args.front());
+    std::ostream unwritable(nullptr);  // every write fails
+    std::ostringstream err;
+    EXPECT_EQ(azl::cli::Run(args, {engine, none, unwritable, err}), 1);
+    EXPECT_EQ(err.str(), "azl: cannot write the output\n");
+  }
 }
 
 }  // namespace

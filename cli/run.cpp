@@ -48,6 +48,14 @@ constexpr char kDetails[] =
     "\n"
     "Exit status: 0 success, 1 database error, 2 usage error.\n";
 
+// A listing cut short by a full disk or a closed pipe must not pass for a
+// complete one.
+int FlushOutput(const Environment& env, int status) {
+  if (env.out.flush()) return status;
+  env.err << "azl: cannot write the output\n";
+  return kExitFailure;
+}
+
 int RunCommand(Database& db, const Invocation& inv, const Environment& env) {
   const CommandContext context{db, inv, env.out, env.err};
   switch (inv.command) {
@@ -77,11 +85,11 @@ int Run(std::span<const std::string> args, const Environment& env) {
   const Invocation& inv = *parsed.invocation;
   if (inv.command == Command::kHelp) {
     env.out << UsageText();
-    return env.out.flush() ? kExitOk : kExitFailure;
+    return FlushOutput(env, kExitOk);
   }
   if (inv.command == Command::kVersion) {
     env.out << "azl " AZL_VERSION "\n";
-    return env.out.flush() ? kExitOk : kExitFailure;
+    return FlushOutput(env, kExitOk);
   }
 
   int status = kExitFailure;
@@ -101,13 +109,7 @@ int Run(std::span<const std::string> args, const Environment& env) {
     env.err << "azl: " << inv.file << ": " << error.what() << '\n';
     return kExitFailure;
   }
-  // A listing cut short by a full disk or a closed pipe must not pass for
-  // a complete one.
-  if (!env.out.flush()) {
-    env.err << "azl: cannot write the output\n";
-    return kExitFailure;
-  }
-  return status;
+  return FlushOutput(env, status);
 }
 
 }  // namespace azl::cli
