@@ -63,6 +63,11 @@ ParseResult ParseArgs(std::span<const std::string> args) {
     if (!options_ended && arg == "--") {
       options_ended = true;
     } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      if (arg.starts_with("--password")) {
+        // It would show in the process list and the shell history.
+        return Error("a password is never taken on the command line; set AZL_PASSWORD "
+                     "or answer the prompt");
+      }
       if (!SetFlag(arg, flags)) return Error("unknown option '" + arg + "'");
     } else {
       positional.push_back(arg);

@@ -90,5 +90,14 @@ TEST(ParseArgsTest, RejectsMalformedLines) {
   }
 }
 
+TEST(ParseArgsTest, RefusesAPasswordOptionPointingToTheSafeWays) {
+  for (const char* option : {"--password", "--password=pw"}) {
+    ParseResult result = Parse({"tables", "a.mdb", option});
+    EXPECT_FALSE(result.invocation);
+    EXPECT_NE(result.error.find("AZL_PASSWORD"), std::string::npos) << result.error;
+    EXPECT_EQ(result.error.find("=pw"), std::string::npos);  // never echoed
+  }
+}
+
 }  // namespace
 }  // namespace azl::cli
