@@ -80,12 +80,13 @@ check() {
     FILENAME == ARGV[1] { old[FNR] = $0; next }
     FILENAME == ARGV[2] { new[FNR] = $0; n = FNR; next }
     {
+      count++
       if (FNR > n) { print "extra line " FNR ": " $0; bad = 1; exit }
       split(old[FNR], o, "\t"); split(new[FNR], w, "\t")
       if ($1 != o[1] || $2 != o[2] || $3 != o[3]) { print "line " FNR " is " $0 ", was " old[FNR]; bad = 1; exit }
       if ($4 != o[4] && $4 != w[4]) { print "line " FNR " is " $0 ": neither old nor new"; bad = 1; exit }
     }
-    END { if (!bad && FNR != n) print "listing has " FNR " lines, not " n }
+    END { if (!bad && count != n) print "listing has " count + 0 " lines, not " n }
   ' "$work/old.txt" "$work/new.txt" "$work/now.txt"
 
   if ! mdb-tables -1 "$file" >"$work/now_tables.txt" 2>&1; then
