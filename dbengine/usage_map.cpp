@@ -7,13 +7,14 @@ namespace {
 
 // Appends the pages of the set bits of bitmap, bit b standing for first + b.
 Status CollectBits(Bytes bitmap, std::uint64_t first, std::uint32_t page_count, PageNo map_page,
-                   std::vector<PageNo>& out) {
+                   PastEnd past_end, std::vector<PageNo>& out) {
   for (std::size_t i = 0; i < bitmap.size(); ++i) {
     if (bitmap[i] == 0) continue;
     for (int bit = 0; bit < 8; ++bit) {
       if ((bitmap[i] & (1u << bit)) == 0) continue;
       const std::uint64_t page = first + i * 8 + static_cast<std::uint64_t>(bit);
       if (page >= page_count) {
+        if (past_end == PastEnd::kIgnore) return Status::Ok();  // bits ascend
         return Corrupt(map_page.value(), -1, "usage map (page " + std::to_string(page) +
                                                  " past the end of the file)");
       }
@@ -25,7 +26,7 @@ Status CollectBits(Bytes bitmap, std::uint64_t first, std::uint32_t page_count, 
 
 }  // namespace
 
-Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where) {
+Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where, PastEnd past_end) {
   auto row = ReadRowAt(pages, where, "usage map");
   if (!row.ok()) return row.status();
   const Bytes bytes = row->bytes();
@@ -35,7 +36,8 @@ Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where) {
   if (bytes[0] == kUsageMapInline) {
     if (bytes.size() < 5) return Corrupt(where.page.value(), row->location.offset, "usage map");
     AZL_RETURN_IF_ERROR(
-        CollectBits(bytes.subspan(5), Load32(&bytes[1]), pages.page_count(), where.page, out));
+        CollectBits(bytes.subspan(5), Load32(&bytes[1]), pages.page_count(), where.page, past_end,
+                    out));
     return out;
   }
   if (bytes[0] != kUsageMapReference) {
@@ -53,7 +55,7 @@ Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where) {
     const PageImage& b = **bitmap;
     AZL_RETURN_IF_ERROR(CollectBits(Bytes(b.data() + 4, b.size() - 4), k * per_page,
                                     pages.page_count(), PageNo(static_cast<std::uint32_t>(slot)),
-                                    out));
+                                    past_end, out));
   }
   return out;
 }

@@ -32,9 +32,14 @@ inline constexpr std::uint8_t kUsageMapReference = 0x01;
 // The global usage map is always row 0 of page 1.
 inline constexpr RowPointer kGlobalUsageMap{PageNo(1), 0};
 
-// The pages whose bits are set, ascending. A set bit for a page past the end
-// of the file is damage: table and column maps only name pages they own.
-Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where);
+// What a set bit for a page past the end of the file means. Table and
+// column maps name only pages they own, so there it is damage; the global
+// map marks the rest of its window free, so there it is left out.
+enum class PastEnd { kDamage, kIgnore };
+
+// The pages whose bits are set, ascending.
+Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where,
+                                         PastEnd past_end = PastEnd::kDamage);
 
 }  // namespace azl::jet
 
