@@ -140,6 +140,11 @@ TEST(CatalogTest, Jet3TableBlobLocation) {
   EXPECT_EQ(s->table(t2).property_value->header.kind, kLongValueChain);
   EXPECT_EQ(s->table(t2).property_value->header.stamp, 0u);
   EXPECT_EQ(s->table(t2).property_value->pieces.size(), 5u);
+
+  // Section 7 is found after the index sections in the Jet 3 layout too.
+  std::set<std::uint16_t> columns;
+  for (const auto& m : s->catalog().definition.long_value_maps) columns.insert(m.column_number);
+  EXPECT_EQ(columns, (std::set<std::uint16_t>{8, 9, 12, 13, 14, 15, 16}));
 }
 
 TEST(CatalogTest, TablesWithoutOrWithInlineBlobs) {

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -154,6 +156,48 @@ TEST_P(DamagedFileTest, FailsWithACleanError) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, DamagedFileTest, ::testing::ValuesIn(kDamageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes flipped at random (with a fixed seed) in the pages a reader visits
+// first: whatever the damage, the engine reads the file or reports an
+// EngineError; anything else (a crash, another exception, a hang) fails.
+TEST(RandomDamageTest, FlippedBytesNeverEscapeAsAnythingButEngineError) {
+  const char* fixtures[] = {kJet3, "real/jet4-rc4-encoded.mdb", "real/jet4-no-password-sibling.mdb",
+                            "generated/no-props-jet4.mdb"};
+  std::mt19937 rng(20261213);
+  ScratchDir dir;
+  for (const char* fixture : fixtures) {
+    SCOPED_TRACE(fixture);
+    const std::string original = ReadFileBytes(DataFile(fixture));
+    const std::size_t span = std::min<std::size_t>(original.size(), 64 * kJet4Page);
+    const fs::path path = dir.path() / "damaged.mdb";
+    int opened = 0;
+    for (int round = 0; round < 150; ++round) {
+      std::string bytes = original;
+      const int flips = 1 + static_cast<int>(rng() % 8);
+      for (int i = 0; i < flips; ++i) {
+        // Leave the header alone mostly: damage there only ends the open early.
+        const std::size_t at = 0x800 + rng() % (span - 0x800);
+        bytes[at] = static_cast<char>(bytes[at] ^ (1u << (rng() % 8)));
+      }
+      WriteFileBytes(path, bytes);
+      try {
+        auto db = NewJetEngine()->OpenDatabase(path.string());
+        ++opened;
+        for (const auto& t : db->TableDefs()) {
+          try {
+            for (const auto& f : t->Fields()) f->AllowZeroLength();
+          } catch (const EngineError& e) {
+            EXPECT_EQ(e.number(), ErrorNumber::kNotDatabase) << e.text();
+          }
+        }
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::kNotDatabase) << e.text();
+      }
+    }
+    // Most single-byte damage lands where nothing reads it.
+    EXPECT_GT(opened, 0);
+  }
+}
 
 int OpenError(const std::string& path, const OpenOptions& options = {}) {
   try {

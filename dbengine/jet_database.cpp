@@ -68,8 +68,8 @@ bool PasswordMatches(const DbHeader& header, const TextCodec& codec,
 class JetField final : public Field {
  public:
   JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
-      : state_(std::move(state)), table_(table), name_(column.name),
-        type_(FieldTypeOf(column.type)) {}
+      : state_(std::move(state)), table_(table), column_number_(column.number),
+        name_(column.name), type_(FieldTypeOf(column.type)) {}
 
   FieldType Type() const override {
     state_->CheckOpen();
@@ -101,6 +101,9 @@ class JetField final : public Field {
 
   std::shared_ptr<DatabaseState> state_;
   std::size_t table_;
+  // The descriptor (with its calculated, fixed and compressed flags) is
+  // state_->Definition(table_)'s column of this number.
+  std::uint16_t column_number_;
   std::string name_;
   FieldType type_;
 };

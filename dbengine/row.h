@@ -42,6 +42,7 @@ struct ByteRange {
 class RowView {
  public:
   // Splits a row of a table with (has_variable) or without variable columns.
+  // REQUIRES: row outlives the view, which keeps only a span of it.
   // `page` and `row_offset` only name the place in error messages.
   static Result<RowView> Parse(Bytes row, const FormatLayout& layout, bool has_variable,
                                std::int64_t page = -1, std::int64_t row_offset = -1);

@@ -100,7 +100,8 @@ ByteVec Jet3LongRow() {
 }
 
 TEST(RowTest, Jet3JumpTableAddsTheHighByte) {
-  auto row = RowView::Parse(Jet3LongRow(), kJet3Layout, true);
+  const ByteVec bytes = Jet3LongRow();  // a RowView does not own its bytes
+  auto row = RowView::Parse(bytes, kJet3Layout, true);
   ASSERT_TRUE(row.ok()) << row.status().message();
   EXPECT_EQ(row->var_offsets(), (std::vector<std::size_t>{5, 205, 305}));
   auto second = ValueOf(*row, Variable(2, kColText, 1));
