@@ -304,6 +304,18 @@ TEST(HandleTest, ClosedDatabaseAndItsHandlesThrow) {
   EXPECT_TRUE(closed([&] { field->SetAllowZeroLength(kTrue); }));
 }
 
+TEST(HandleTest, ReleasingTheDatabaseClosesIt) {
+  auto db = NewJetEngine()->OpenDatabase(DataFile(kJet4).string());
+  auto table = db->FindTableDef("Table1");
+  db.reset();
+  try {
+    table->Fields();
+    FAIL();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::kObjectClosed);
+  }
+}
+
 TEST(HandleTest, UnknownTableAndReadOnlyWrite) {
   OpenOptions ro;
   ro.read_only = true;
