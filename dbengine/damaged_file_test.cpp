@@ -304,6 +304,24 @@ TEST(HandleTest, ClosedDatabaseAndItsHandlesThrow) {
   EXPECT_TRUE(closed([&] { field->SetAllowZeroLength(kTrue); }));
 }
 
+TEST(HandleTest, TablesAreFoundByNameWhateverTheCase) {
+  auto db = NewJetEngine()->OpenDatabase(DataFile("generated/edge-jet4.mdb").string());
+  const struct {
+    const char* asked;
+    const char* found;
+  } cases[] = {{"EMPTY TABLE", "Empty Table"}, {"msyslower", "msysLower"}, {"CUSTOMERS", "Customers"},
+               {"ABC", "abc"}};
+  for (const auto& c : cases) EXPECT_EQ(db->FindTableDef(c.asked)->Name(), c.found);
+  // Every listed table is found again under its upper-case name.
+  for (const auto& t : db->TableDefs()) {
+    std::string upper = t->Name();
+    for (char& ch : upper) {
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+    }
+    EXPECT_EQ(db->FindTableDef(upper)->Name(), t->Name());
+  }
+}
+
 TEST(HandleTest, ReleasingTheDatabaseClosesIt) {
   auto db = NewJetEngine()->OpenDatabase(DataFile(kJet4).string());
   auto table = db->FindTableDef("Table1");
