@@ -1,6 +1,7 @@
 #include "dbengine/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,20 @@ Result<std::unique_ptr<PosixFile>> PosixFile::Open(const std::string& path, bool
 }
 
 PosixFile::~PosixFile() { ::close(fd_); }
+
+Status PosixFile::TryLockExclusive() {
+  // flock locks belong to the open file, not the process, so a second open
+  // of the same file in this process is refused as well; and unlike fcntl
+  // locks they are not dropped when some other descriptor is closed.
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      return Status::Error(Code::kInUse, "another process has it open for writing");
+    }
+    return IoError("cannot lock", path_, errno);
+  }
+  return Status::Ok();
+}
 
 std::uint64_t PosixFile::Size() const {
   struct stat st;

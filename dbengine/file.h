@@ -59,6 +59,10 @@ class PosixFile final : public File {
   Status Sync() override;
   Status Truncate(std::uint64_t size) override;
 
+  // Takes an exclusive advisory lock on the whole file for as long as it
+  // stays open, or fails with kInUse when another open file holds it.
+  Status TryLockExclusive();
+
  private:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
 

@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "dbengine/file.h"
+#include "dbengine/property_writer.h"
 
 namespace azl::jet {
 namespace {
@@ -82,14 +85,32 @@ class JetField final : public Field {
   Truth AllowZeroLength() const override { return Stored().value_or(false) ? kTrue : kFalse; }
   bool AllowZeroLengthStored() const override { return Stored().has_value(); }
 
-  void SetAllowZeroLength(Truth) override {
+  void SetAllowZeroLength(Truth value) override {
     state_->CheckOpen();
     if (state_->read_only()) {
       throw EngineError(ErrorNumber::kReadOnly,
-                        "The database " + Quoted(state_->path()) + " is open read-only.");
+                        "The database " + Quoted(state_->path()) +
+                            " is open read-only; AllowZeroLength of " + name_ +
+                            " cannot be changed.");
     }
-    throw EngineError(ErrorNumber::kInvalidOperation,
-                      "Changing AllowZeroLength is not yet supported.");
+    if (state_->write_failed()) {
+      throw EngineError(ErrorNumber::kIoError,
+                        "An earlier write to " + Quoted(state_->path()) +
+                            " failed; close and reopen it before changing anything else.");
+    }
+    const TableDefinition& def = state_->Definition(table_);
+    const ColumnDef* column = def.FindColumn(name_);
+    if (column == nullptr || (column->type != kColText && column->type != kColMemo)) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "AllowZeroLength applies to text and memo fields only, not to " + name_ +
+                            ".");
+    }
+    if (column->calculated()) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "The calculated field " + name_ + " has no AllowZeroLength.");
+    }
+    const Status s = WriteAllowZeroLength(*state_, table_, *column, value != 0);
+    if (!s.ok()) state_->Throw(s);
   }
 
  private:
@@ -195,18 +216,33 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
                                                            const OpenOptions& options) {
   AZL_RETURN_IF_ERROR(CheckPath(path));
 
+  // A file, or a folder, we may not write to opens read-only: the user can
+  // still look, and the first write says why it cannot be made.
   bool read_only = options.read_only;
+  if (!read_only) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) read_only = true;
+  }
   auto file = PosixFile::Open(path, !read_only);
   if (!file.ok() && !read_only && file.status().code() == Code::kNoPermission) {
-    // A file we may read but not write opens read-only.
     read_only = true;
     file = PosixFile::Open(path, false);
   }
   if (!file.ok()) return file.status();
+  if (!read_only) {
+    // One writer at a time: the lock lasts as long as the file stays open.
+    AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
+  }
+  return OpenFile(std::move(*file), path, options, read_only);
+}
 
+Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<File> file,
+                                                               const std::string& path,
+                                                               const OpenOptions& options,
+                                                               bool read_only) {
   std::vector<std::uint8_t> page0(kDbHeaderBytes);
-  if ((*file)->Size() < kDbHeaderBytes) return Corrupt(0, -1, "database header (file too short)");
-  AZL_RETURN_IF_ERROR((*file)->ReadAt(0, page0));
+  if (file->Size() < kDbHeaderBytes) return Corrupt(0, -1, "database header (file too short)");
+  AZL_RETURN_IF_ERROR(file->ReadAt(0, page0));
   auto header = ParseDbHeader(page0);
   if (!header.ok()) return header.status();
 
@@ -222,7 +258,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
     return Status::Error(Code::kPasswordRequired, "password missing or wrong");
   }
 
-  auto pages = PageFile::Open(std::move(*file), s->header_);
+  auto pages = PageFile::Open(std::move(file), s->header_);
   if (!pages.ok()) return pages.status();
   s->pages_ = std::move(*pages);
 
@@ -332,6 +368,11 @@ std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
   return std::make_shared<JetTableDef>(state_, *i);
 }
 
-void JetDatabase::Flush() { state_->CheckOpen(); }
+void JetDatabase::Flush() {
+  state_->CheckOpen();
+  if (state_->read_only()) return;
+  const Status s = state_->pages().Sync();
+  if (!s.ok()) state_->Throw(s);
+}
 
 }  // namespace azl::jet

@@ -31,6 +31,7 @@
 #include "dbengine/catalog.h"
 #include "dbengine/db_header.h"
 #include "dbengine/engine.h"
+#include "dbengine/file.h"
 #include "dbengine/long_value.h"
 #include "dbengine/page_file.h"
 #include "dbengine/property_blob.h"
@@ -57,9 +58,21 @@ class DatabaseState {
   static Result<std::shared_ptr<DatabaseState>> Open(const std::string& path,
                                                      const OpenOptions& options);
 
+  // Opens a database over an already open file; `path` only names it in
+  // messages. Tests use it to put a fault-injecting file underneath.
+  static Result<std::shared_ptr<DatabaseState>> OpenFile(std::unique_ptr<File> file,
+                                                         const std::string& path,
+                                                         const OpenOptions& options,
+                                                         bool read_only);
+
   const std::string& path() const { return path_; }
   bool is_open() const { return open_; }
   bool read_only() const { return read_only_; }
+
+  // After a write failed part-way, the file holds only complete steps, but
+  // what this process knows of it may not match: no further writes.
+  bool write_failed() const { return write_failed_; }
+  void MarkWriteFailed() { write_failed_ = true; }
   void Close();
 
   // Throws EngineError(kObjectClosed) once the database is closed.
@@ -92,6 +105,7 @@ class DatabaseState {
   std::string path_;
   bool open_ = false;
   bool read_only_ = false;
+  bool write_failed_ = false;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();
   std::unique_ptr<PageFile> pages_;

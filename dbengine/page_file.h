@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -86,6 +87,12 @@ class PageFile {
 
   Status Sync() { return file_->Sync(); }
 
+  // While set, Read sees these decoded images in place of the file's pages,
+  // appended pages included, and leaves the cache alone. A writer uses it to
+  // read back what it is about to write before writing it.
+  // REQUIRES: overlay outlives its use; SetOverlay(nullptr) ends it.
+  void SetOverlay(const std::map<std::uint32_t, PageImage>* overlay) { overlay_ = overlay; }
+
   static constexpr std::size_t kDefaultCachePages = 64;
 
  private:
@@ -104,6 +111,7 @@ class PageFile {
   std::size_t cache_capacity_;
   std::unordered_map<std::uint32_t, PageRef> cache_;
   std::deque<std::uint32_t> cache_order_;  // oldest first
+  const std::map<std::uint32_t, PageImage>* overlay_ = nullptr;
 };
 
 }  // namespace azl::jet
