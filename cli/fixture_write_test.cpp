@@ -2,13 +2,13 @@
 // copies, checked by reading back with azl and with mdbtools.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/fake_engine.h"
 #include "dbengine/engine.h"
+#include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
 namespace azl::cli::testing {
@@ -37,16 +37,6 @@ std::string WithEveryValue(const std::string& listing, const std::string& value)
     start = end + 1;
   }
   return out;
-}
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
 }
 
 class FixtureWriteTest : public ::testing::TestWithParam<const char*> {
@@ -103,19 +93,22 @@ INSTANTIATE_TEST_SUITE_P(Files, FixtureWriteTest,
                                            "real/ace12-asset-items.accdb"));
 
 TEST(FixtureWriteMdbtoolsTest, MdbtoolsReadsTheValuesSetByAzl) {
-  if (Shell("command -v mdb-prop").empty()) GTEST_SKIP() << "mdbtools is not installed";
+  if (!azl::testing::HaveMdbTools()) GTEST_SKIP() << "mdbtools is not installed";
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   std::unique_ptr<DBEngine> engine = NewJetEngine();
   // Bare has no property blob at all, OnlyRequired a tiny one inside its
-  // catalog row: setting the value creates or grows them.
+  // catalog row, Mixed a normal one: setting the value creates or grows
+  // them.
   AzlResult set = RunAzl(*engine, {"set", copy.str(), "--allow", "--text", "--memo"});
   SKIP_IF_ENGINE_CANNOT_WRITE(set);
   ASSERT_EQ(set.status, 0) << set.err;
-  for (const char* table : {"Bare", "OnlyRequired", "Mixed"}) {
-    SCOPED_TRACE(table);
-    std::string props = Shell("LANG=C.UTF-8 mdb-prop '" + copy.str() + "' " + table + " 2>&1");
-    EXPECT_EQ(props.find("AllowZeroLength: no"), std::string::npos) << props;
-    EXPECT_NE(props.find("AllowZeroLength: yes"), std::string::npos) << props;
+  const std::pair<const char*, const char*> kColumns[] = {
+      {"Bare", "Title"}, {"Bare", "Body"}, {"OnlyRequired", "Code"}, {"OnlyRequired", "Note"},
+      {"Mixed", "A"},    {"Mixed", "B"},   {"Mixed", "C"},
+  };
+  for (const auto& [table, column] : kColumns) {
+    SCOPED_TRACE(std::string(table) + "." + column);
+    EXPECT_EQ(azl::testing::MdbPropAllowZeroLength(copy.str(), table, column), "yes");
   }
 }
 
