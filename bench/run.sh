@@ -83,7 +83,7 @@ fi
 
 cp "$file" "$scratch"
 if ! "$azl" set "$scratch" --allow --text >"$work/set.txt" 2>"$work/err"; then
-  echo "azl set: cannot write yet: $(cat "$work/err")"
+  echo "azl set failed on a scratch copy: $(cat "$work/err")"
   exit 1
 fi
 # The copy must now show every text field True; otherwise the timing below
