@@ -105,8 +105,43 @@ class Vetra {
   Truth OptBusy = kFalse;
 
  private:
+  // The last failure of an open command's steps: number 0 means none.
+  struct ErrorState {
+    int number = 0;
+    std::string text;
+  };
+
+  // Counts the public handlers running, nested ones included, so that the
+  // invariants are checked only when the outermost one ends normally.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(Vetra& vetra);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    Vetra& vetra_;
+    int uncaught_;
+  };
+
+  // Runs one step of the open command; a failure is kept in state and the
+  // command goes on. Returns whether the step succeeded.
+  template <class F>
+  static bool Step(ErrorState& state, F&& step);
+
+  // Db, or EngineError(kObjectClosed) when no handle is held.
+  Database& OpenDbOrThrow();
+  void OpenChosenFile(ErrorState& state, bool& open_failed);
+  void ShowOpenedFile(ErrorState& state);
+  void ForgetFailedFile(const ErrorState& state);
+
+  // Debug builds: the window state holds its invariants between events.
+  void CheckInvariants() const;
+
   VetraControls c_;
   DBEngine& engine_;
+  int handler_depth_ = 0;
 };
 
 }  // namespace azl
