@@ -14,7 +14,8 @@
 //
 // Errors: only opening a database looks at engine errors. An EngineError
 // thrown by any other handler leaves the handler at that point; the layer
-// that dispatches events catches it once and calls ReportEngineError.
+// that dispatches events catches it once and calls ReportEngineError
+// (RunHandler in editor/handler_guard.h does exactly that).
 #ifndef AZLEDIT_EDITOR_VETRA_H_
 #define AZLEDIT_EDITOR_VETRA_H_
 
