@@ -133,8 +133,12 @@ class Vetra {
 
   // Db, or EngineError(kObjectClosed) when no handle is held.
   Database& OpenDbOrThrow();
-  void OpenChosenFile(ErrorState& state, bool& open_failed);
+  // Opens the dialog's file, asking for a password if the file has one.
+  // Returns whether Db now holds it; a failure is left in state.
+  bool OpenChosenFile(ErrorState& state);
+  // The end of a successful open: path, table list, panel, reset.
   void ShowOpenedFile(ErrorState& state);
+  // The end of a failed open: tell the user, show no database.
   void ForgetFailedFile(const ErrorState& state);
 
   // Debug builds: the window state holds its invariants between events.
