@@ -4,97 +4,30 @@
 // or memo fields). Listings are checked exactly; files written are read back
 // both by our engine and by mdbtools' mdb-prop, an independent reader.
 //
-// Tests that write skip while the engine cannot write yet.
+// mdbtools is installed with the project's test dependencies; without it
+// only its checks are left out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dbengine/engine.h"
 #include "editor/test_window.h"
+#include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
 namespace azl::testing {
 namespace {
 
-constexpr char kEdge[] = "generated/edge-jet4.mdb";
-
-bool EngineCannotOpenYet(const std::string& path) {
-  OpenOptions read_only;
-  read_only.read_only = true;
-  try {
-    NewJetEngine()->OpenDatabase(path, read_only);
-  } catch (const EngineError& e) {
-    return e.text().find("not built yet") != std::string::npos;
-  }
-  return false;
-}
-
-bool EngineWritesSupported() {
-  static const bool supported = [] {
-    ScratchCopy copy(DataFile(kEdge));
-    try {
-      auto db = NewJetEngine()->OpenDatabase(copy.str());
-      for (const auto& field : db->FindTableDef("Customers")->Fields()) {
-        if (field->Name() == "City") field->SetAllowZeroLength(kTrue);
-      }
-    } catch (const EngineError& e) {
-      if (e.number() == ErrorNumber::kInvalidOperation &&
-          e.text().find("not yet supported") != std::string::npos) {
-        return false;
-      }
-    }
-    return true;
-  }();
-  return supported;
-}
-
-// AllowZeroLength of every field of table that stores it, as mdb-prop prints
-// it ("yes" or "no"); fields without the property are absent.
-std::map<std::string, std::string> MdbPropAllowZeroLength(const std::string& path,
-                                                          const std::string& table) {
-  std::map<std::string, std::string> out;
-  const std::string command = "mdb-prop '" + path + "' '" + table + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run mdb-prop";
-    return out;
-  }
-  std::string text;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  pclose(pipe);
-
-  std::string field;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.rfind("name: ", 0) == 0) {
-      field = line.substr(6);
-    } else if (line.rfind("\tAllowZeroLength: ", 0) == 0) {
-      out[field] = line.substr(18);
-    }
-  }
-  return out;
-}
-
-class RealEngineTest : public ::testing::Test {
+// The same tables in a Jet 4 file and in an ACE file.
+class RealEngineTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (EngineCannotOpenYet(copy_.str())) GTEST_SKIP() << "the engine cannot open files yet";
     w_.OpenFile(copy_.str());
     ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
-  }
-
-  void SkipUnlessWritesSupported() {
-    if (!EngineWritesSupported()) GTEST_SKIP() << "the engine cannot write yet";
   }
 
   void Select(std::initializer_list<const char*> tables) {
@@ -119,12 +52,12 @@ class RealEngineTest : public ::testing::Test {
     return w.Rtb1.Text();
   }
 
-  ScratchCopy copy_{DataFile(kEdge)};
+  ScratchCopy copy_{DataFile(GetParam())};
   std::unique_ptr<DBEngine> engine_ = NewJetEngine();
   TestWindow w_{*engine_};
 };
 
-TEST_F(RealEngineTest, TableListLeavesOutOnlyTablesStartingWithMSys) {
+TEST_P(RealEngineTest, TableListLeavesOutOnlyTablesStartingWithMSys) {
   std::vector<std::string> expected = {"abc", "Customers", "Empty Table", "msysLower", "NoText",
                                        "Orders"};
   for (int i = 1; i <= 200; ++i) {
@@ -140,7 +73,7 @@ TEST_F(RealEngineTest, TableListLeavesOutOnlyTablesStartingWithMSys) {
   EXPECT_FALSE(w_.ShoBtn.IsVisible());
 }
 
-TEST_F(RealEngineTest, ShowListsSameNamedAndSpacedFieldsExactly) {
+TEST_P(RealEngineTest, ShowListsSameNamedAndSpacedFieldsExactly) {
   Select({"Orders", "Customers"});
   w_.PressShow();
   EXPECT_EQ(w_.Rtb1.Text(),
@@ -153,13 +86,13 @@ TEST_F(RealEngineTest, ShowListsSameNamedAndSpacedFieldsExactly) {
             "[M] Remark\tTrue\n");
 }
 
-TEST_F(RealEngineTest, ShowOfSmallTablesListsOnlyTextAndMemo) {
+TEST_P(RealEngineTest, ShowOfSmallTablesListsOnlyTextAndMemo) {
   Select({"abc", "Empty Table", "msysLower", "NoText"});
   w_.PressShow();
   EXPECT_EQ(w_.Rtb1.Text(), "[T] T\tFalse\n[M] M\tFalse\n[T] Name\tTrue\n[T] T\tFalse\n");
 }
 
-TEST_F(RealEngineTest, ShowLeavesTheFileUntouched) {
+TEST_P(RealEngineTest, ShowLeavesTheFileUntouched) {
   const std::string before = ReadFileBytes(copy_.path());
   w_.PressAll();
   w_.PressShow();
@@ -167,7 +100,7 @@ TEST_F(RealEngineTest, ShowLeavesTheFileUntouched) {
   EXPECT_EQ(ReadFileBytes(copy_.path()), before);
 }
 
-TEST_F(RealEngineTest, MissingFileAndFolderAreReportedAsBadPath) {
+TEST_P(RealEngineTest, MissingFileAndFolderAreReportedAsBadPath) {
   const std::string missing_file = (copy_.path().parent_path() / "nosuch.mdb").string();
   const std::string missing_folder = (copy_.path().parent_path() / "nodir" / "x.mdb").string();
   for (const std::string& path : {missing_file, missing_folder}) {
@@ -180,7 +113,7 @@ TEST_F(RealEngineTest, MissingFileAndFolderAreReportedAsBadPath) {
   }
 }
 
-TEST_F(RealEngineTest, FileThatIsNoDatabaseIsReportedAndNotShown) {
+TEST_P(RealEngineTest, FileThatIsNoDatabaseIsReportedAndNotShown) {
   ScratchDir dir;
   const std::string path = (dir.path() / "notes.mdb").string();
   WriteFileBytes(path, std::string(4096, 'x'));
@@ -193,8 +126,7 @@ TEST_F(RealEngineTest, FileThatIsNoDatabaseIsReportedAndNotShown) {
   EXPECT_EQ(w_.Lbx.Count(), 0);
 }
 
-TEST_F(RealEngineTest, UpdateSetsTextFieldsOnlyAndPersists) {
-  SkipUnlessWritesSupported();
+TEST_P(RealEngineTest, UpdateSetsTextFieldsOnlyAndPersists) {
   Select({"Customers"});
   w_.PressUpdate();  // default boxes: text fields, allow
   ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
@@ -204,14 +136,14 @@ TEST_F(RealEngineTest, UpdateSetsTextFieldsOnlyAndPersists) {
   w_.ChooseExit();
 
   EXPECT_EQ(ShownAfterReopen({"Customers"}), kAfter);
-  const auto props = MdbPropAllowZeroLength(copy_.str(), "Customers");
-  EXPECT_EQ(props.at("City"), "yes");
-  EXPECT_EQ(props.at("First  Name"), "yes");
-  EXPECT_EQ(props.count("Notes"), 0u);  // the memo was not touched
+  if (!HaveMdbTools()) return;
+  const std::string path = copy_.str();
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "City"), "yes");
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "First  Name"), "yes");
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Notes"), std::nullopt);  // untouched
 }
 
-TEST_F(RealEngineTest, DisallowingPassesOverFalseFieldsAndWritesTrueOnes) {
-  SkipUnlessWritesSupported();
+TEST_P(RealEngineTest, DisallowingPassesOverFalseFieldsAndWritesTrueOnes) {
   Select({"Customers"});
   w_.ZLF2.Click();  // text and memo
   w_.ALZ.Click();   // disallow
@@ -222,14 +154,15 @@ TEST_F(RealEngineTest, DisallowingPassesOverFalseFieldsAndWritesTrueOnes) {
   EXPECT_EQ(ShownAfterReopen({"Customers"}),
             "[T] Name\tFalse\n[T] City\tFalse\n[M] Notes\tFalse\n[T] First  Name\tFalse\n"
             "[T] Größe\tFalse\n");
-  const auto props = MdbPropAllowZeroLength(copy_.str(), "Customers");
-  EXPECT_EQ(props.at("Name"), "no");
-  EXPECT_EQ(props.at("Größe"), "no");
-  EXPECT_EQ(props.count("Notes"), 0u);  // false and not acted on: still not stored
+  if (!HaveMdbTools()) return;
+  const std::string path = copy_.str();
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Name"), "no");
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Größe"), "no");
+  // False and not acted on: still not stored.
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Notes"), std::nullopt);
 }
 
-TEST_F(RealEngineTest, PickFlipsSameNamedFieldInEverySelectedTable) {
-  SkipUnlessWritesSupported();
+TEST_P(RealEngineTest, PickFlipsSameNamedFieldInEverySelectedTable) {
   Select({"Customers", "Orders"});
   w_.PressShow();
   w_.SetIndividually(true);
@@ -240,19 +173,70 @@ TEST_F(RealEngineTest, PickFlipsSameNamedFieldInEverySelectedTable) {
   EXPECT_EQ(ShownAfterReopen({"Customers", "Orders"}),
             "[T] Name\tFalse\n[T] City\tFalse\n[M] Notes\tFalse\n[T] First  Name\tFalse\n"
             "[T] Größe\tTrue\n[T] Name\tTrue\n[M] Remark\tTrue\n");
-  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Customers").at("Name"), "no");
-  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Orders").at("Name"), "yes");
+  if (!HaveMdbTools()) return;
+  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Customers", "Name"), "no");
+  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Orders", "Name"), "yes");
 }
 
-TEST_F(RealEngineTest, PickOfNameWithInnerSpacesPersists) {
-  SkipUnlessWritesSupported();
+TEST_P(RealEngineTest, PickOfNameWithInnerSpacesPersists) {
   Select({"Customers"});
   w_.PressShow();
   w_.SetIndividually(true);
   w_.Rtb1.ClickAt(3, 9);  // "[T] First  Name\tFalse"
   ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
   w_.ChooseExit();
-  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Customers").at("First  Name"), "yes");
+  EXPECT_EQ(ShownAfterReopen({"Customers"}),
+            "[T] Name\tTrue\n[T] City\tFalse\n[M] Notes\tFalse\n[T] First  Name\tTrue\n"
+            "[T] Größe\tTrue\n");
+  if (!HaveMdbTools()) return;
+  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Customers", "First  Name"), "yes");
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeFiles, RealEngineTest,
+                         ::testing::Values("generated/edge-jet4.mdb", "generated/edge-ace.accdb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Jet4" : "Ace");
+                         });
+
+// Opening real files the engine must refuse or must ask a password for
+// (copies: the window opens files for writing).
+class RealEngineOpenTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DBEngine> engine_ = NewJetEngine();
+  TestWindow w_{*engine_};
+};
+
+TEST_F(RealEngineOpenTest, PasswordProtectedFileOpensWithTheRightAnswerOnly) {
+  ScratchCopy copy(DataFile("real/jet4-password-protected.mdb"));
+  const std::string path = copy.str();
+  w_.Password.AnswerNext("guess");
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Password.asked_paths(), std::vector<std::string>{path});
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_EQ(w_.Msg.texts()[0].find("guess"), std::string::npos);
+  EXPECT_EQ(w_.Lbx.Count(), 0);
+  EXPECT_FALSE(w_.Fram3.IsVisible());
+
+  w_.Password.AnswerNext("password");
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  EXPECT_EQ(w_.Lbx.items(), std::vector<std::string>{"Table1"});
+  w_.Lbx.Click("Table1");
+  w_.PressShow();
+  EXPECT_EQ(w_.Rtb1.Text(), "[T] Data\tTrue\n");
+}
+
+TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
+  ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
+  const std::string path = copy.str();
+  w_.OpenFile(path);
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), "");
+  EXPECT_EQ(w_.Lbx.Count(), 0);
+  EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
 }
 
 }  // namespace
