@@ -104,6 +104,12 @@ class Field {
   virtual void SetAllowZeroLength(Truth value) = 0;
 };
 
+// One field's wanted AllowZeroLength, for setting several at once.
+struct FieldSetting {
+  std::string field;  // the field's name, UTF-8
+  Truth value;
+};
+
 class TableDef {
  public:
   virtual ~TableDef() = default;
@@ -112,6 +118,13 @@ class TableDef {
 
   // Every field of the table, in column order.
   virtual std::vector<std::shared_ptr<Field>> Fields() = 0;
+
+  // Sets AllowZeroLength of several fields of this table as one change,
+  // which is much cheaper than one change per field. After a crash each
+  // field has its old or its new value. A name that is no field of the
+  // table is an error, and nothing is written. This default sets the fields
+  // one at a time.
+  virtual void SetAllowZeroLengths(const std::vector<FieldSetting>& settings);
 };
 
 class Database {

@@ -68,6 +68,32 @@ bool PasswordMatches(const DbHeader& header, const TextCodec& codec,
   return encoded == header.password;
 }
 
+[[noreturn]] void Throw(int number, const std::string& text) { throw EngineError(number, text); }
+
+void CheckWritable(const DatabaseState& state, const std::string& what) {
+  if (state.read_only()) {
+    Throw(ErrorNumber::kReadOnly, "The database " + Quoted(state.path()) +
+                                      " is open read-only; " + what + " cannot be changed.");
+  }
+  if (state.write_failed()) {
+    Throw(ErrorNumber::kIoError, "An earlier write to " + Quoted(state.path()) +
+                                     " failed; close and reopen it before changing anything else.");
+  }
+}
+
+// AllowZeroLength belongs to text and memo fields; calculated fields have
+// none, whatever type their result is.
+void CheckTakesAllowZeroLength(const ColumnDef& column) {
+  if (column.type != kColText && column.type != kColMemo) {
+    Throw(ErrorNumber::kInvalidOperation,
+          "AllowZeroLength applies to text and memo fields only, not to " + column.name + ".");
+  }
+  if (column.calculated()) {
+    Throw(ErrorNumber::kInvalidOperation,
+          "The calculated field " + column.name + " has no AllowZeroLength.");
+  }
+}
+
 class JetField final : public Field {
  public:
   JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
@@ -87,28 +113,11 @@ class JetField final : public Field {
 
   void SetAllowZeroLength(Truth value) override {
     state_->CheckOpen();
-    if (state_->read_only()) {
-      throw EngineError(ErrorNumber::kReadOnly,
-                        "The database " + Quoted(state_->path()) +
-                            " is open read-only; AllowZeroLength of " + name_ +
-                            " cannot be changed.");
-    }
-    if (state_->write_failed()) {
-      throw EngineError(ErrorNumber::kIoError,
-                        "An earlier write to " + Quoted(state_->path()) +
-                            " failed; close and reopen it before changing anything else.");
-    }
+    CheckWritable(*state_, name_);
     const TableDefinition& def = state_->Definition(table_);
     const ColumnDef* column = def.FindColumn(name_);
-    if (column == nullptr || (column->type != kColText && column->type != kColMemo)) {
-      throw EngineError(ErrorNumber::kInvalidOperation,
-                        "AllowZeroLength applies to text and memo fields only, not to " + name_ +
-                            ".");
-    }
-    if (column->calculated()) {
-      throw EngineError(ErrorNumber::kInvalidOperation,
-                        "The calculated field " + name_ + " has no AllowZeroLength.");
-    }
+    if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
+    CheckTakesAllowZeroLength(*column);
     const Status s = WriteAllowZeroLength(*state_, table_, *column, value != 0);
     if (!s.ok()) state_->Throw(s);
   }
@@ -137,6 +146,30 @@ class JetTableDef final : public TableDef {
   const std::string& Name() const override {
     state_->CheckOpen();
     return name_;
+  }
+
+  void SetAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
+    state_->CheckOpen();
+    CheckWritable(*state_, name_);
+    const TableDefinition& def = state_->Definition(table_);
+    std::vector<ColumnSetting> columns;
+    for (const FieldSetting& s : settings) {
+      const ColumnDef* column = def.FindColumn(s.field);
+      if (column == nullptr) {
+        throw EngineError(ErrorNumber::kItemNotFound, "No field named '" + s.field +
+                                                          "' in table '" + name_ + "'.");
+      }
+      CheckTakesAllowZeroLength(*column);
+      for (const ColumnSetting& c : columns) {
+        if (c.column == column) {
+          throw EngineError(ErrorNumber::kInvalidOperation,
+                            "The field " + s.field + " is named twice.");
+        }
+      }
+      columns.push_back({column, s.value != 0});
+    }
+    const Status s = WriteAllowZeroLengths(*state_, table_, std::move(columns));
+    if (!s.ok()) state_->Throw(s);
   }
 
   std::vector<std::shared_ptr<Field>> Fields() override {
@@ -189,6 +222,10 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
     case Code::kInvalidArgument:
       return EngineError(ErrorNumber::kInvalidOperation,
                          "Invalid operation on " + file + " (" + why + ").");
+    case Code::kCannotChange:
+      return EngineError(ErrorNumber::kInvalidOperation,
+                         "The change cannot be made to " + file + ": " + why +
+                             ". Nothing was written.");
     case Code::kIoError:
     case Code::kOk:
       break;
@@ -274,9 +311,11 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->catalog_.tables.clear();
   s->sorted_.resize(s->tables_.size());
   for (std::size_t i = 0; i < s->sorted_.size(); ++i) s->sorted_[i] = i;
-  std::stable_sort(s->sorted_.begin(), s->sorted_.end(), [&](std::size_t a, std::size_t b) {
-    return NameLess(s->tables_[a].catalog.name, s->tables_[b].catalog.name);
-  });
+  std::vector<std::u32string> keys;
+  keys.reserve(s->tables_.size());
+  for (const TableState& t : s->tables_) keys.push_back(NameSortKey(t.catalog.name));
+  std::stable_sort(s->sorted_.begin(), s->sorted_.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   s->open_ = true;
   return s;
 }

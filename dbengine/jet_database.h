@@ -73,6 +73,11 @@ class DatabaseState {
   // what this process knows of it may not match: no further writes.
   bool write_failed() const { return write_failed_; }
   void MarkWriteFailed() { write_failed_ = true; }
+
+  // Long-value pages of LvProp that this session's writes left with room
+  // (rows appended, old rows freed), newest last. Only hints: the writer
+  // checks each page again before using it.
+  std::vector<PageNo>& property_room_hints() { return property_room_hints_; }
   void Close();
 
   // Throws EngineError(kObjectClosed) once the database is closed.
@@ -106,6 +111,7 @@ class DatabaseState {
   bool open_ = false;
   bool read_only_ = false;
   bool write_failed_ = false;
+  std::vector<PageNo> property_room_hints_;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();
   std::unique_ptr<PageFile> pages_;

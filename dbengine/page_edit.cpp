@@ -115,7 +115,7 @@ Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, st
   const std::size_t old_length = end - start;
   const auto growth = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(old_length);
   if (growth > 0 && FreeSpace(page, layout) < static_cast<std::size_t>(growth)) {
-    return Status::Error(Code::kNotSupported,
+    return Status::Error(Code::kCannotChange,
                          "no room on page " + std::to_string(number.value()) + " for a longer row");
   }
   ShiftRowsBelow(page, layout, row, -growth);

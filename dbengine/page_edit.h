@@ -36,7 +36,7 @@ bool HasRoomFor(const PageImage& page, const FormatLayout& layout, std::size_t l
 std::uint8_t AppendRow(PageImage& page, const FormatLayout& layout, Bytes row);
 
 // Replaces row `row`'s bytes by `bytes`, which may be longer: the rows
-// below it move down to make room. Fails (kNotSupported) when the page has
+// below it move down to make room. Fails (kCannotChange) when the page has
 // no room for the growth, and (kCorruption) when the page's rows do not tile.
 Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,
                   Bytes bytes);

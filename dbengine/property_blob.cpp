@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "dbengine/coding.h"
 
@@ -128,6 +129,7 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
         return Corrupt(-1, static_cast<std::int64_t>(at), "property set name");
       }
       set.name = codec.Decode(name);
+      set.folded = CaseFolded(set.name);
       std::size_t e = block;
       while (e < body.size()) {
         ByteReader er(body.subspan(e));
@@ -150,6 +152,11 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
     // Chunks of other types are kept byte for byte and otherwise ignored.
     at += length;
   }
+  for (std::size_t k = 0; k < out.names_.size(); ++k) {
+    if (NamesEqual(out.names_[k], kAllowZeroLength)) {
+      out.azl_indexes_.push_back(static_cast<std::uint16_t>(k));
+    }
+  }
   for (const Set& set : out.sets_) {
     for (const Entry& entry : set.entries) {
       if (entry.name_index >= out.names_.size()) {
@@ -160,16 +167,12 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
   return out;
 }
 
-const PropertyBlob::Set* PropertyBlob::FindColumnSet(std::string_view column) const {
-  for (const Set& set : sets_) {
-    if (IsColumnSet(set.chunk_type) && NamesEqual(set.name, column)) return &set;
-  }
-  return nullptr;
-}
-
 const PropertyBlob::Entry* PropertyBlob::FindAllowZeroLength(const Set& set) const {
   for (const Entry& entry : set.entries) {
-    if (NamesEqual(names_[entry.name_index], kAllowZeroLength)) return &entry;
+    if (std::find(azl_indexes_.begin(), azl_indexes_.end(), entry.name_index) !=
+        azl_indexes_.end()) {
+      return &entry;
+    }
   }
   return nullptr;
 }
@@ -177,8 +180,9 @@ const PropertyBlob::Entry* PropertyBlob::FindAllowZeroLength(const Set& set) con
 std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const {
   // A column may have several sets (older writers split them); they read as
   // one, the first value found winning.
+  const std::string folded = CaseFolded(column);
   for (const Set& set : sets_) {
-    if (!IsColumnSet(set.chunk_type) || !NamesEqual(set.name, column)) continue;
+    if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
       if (entry->value_length == 0) return false;
       return bytes_[entry->offset + kEntryHeaderSize] != 0;
@@ -189,8 +193,9 @@ std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const
 
 std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(
     std::string_view column) const {
+  const std::string folded = CaseFolded(column);
   for (const Set& set : sets_) {
-    if (!IsColumnSet(set.chunk_type) || !NamesEqual(set.name, column)) continue;
+    if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
       // Only the form Access writes can be changed in place.
       if (entry->type != kTypeBoolean || entry->value_length != 1) return std::nullopt;
@@ -202,79 +207,115 @@ std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(
 
 std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLength(std::string_view column,
                                                             bool value) const {
-  if (auto at = AllowZeroLengthValueOffset(column)) {
-    std::vector<std::uint8_t> out = bytes_;
-    out[*at] = value ? 0x01 : 0x00;
-    return out;
-  }
+  return WithAllowZeroLengths({{std::string(column), value}});
+}
 
-  // Find the set and entry to change: an entry in an unusual form is
-  // replaced in place by the standard boolean entry.
-  const Set* target = nullptr;
-  const Entry* odd_entry = nullptr;
-  for (const Set& set : sets_) {
-    if (!IsColumnSet(set.chunk_type) || !NamesEqual(set.name, column)) continue;
-    if (target == nullptr) target = &set;
-    if (const Entry* entry = FindAllowZeroLength(set)) {
-      target = &set;
-      odd_entry = entry;
-      break;
-    }
-  }
+std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
+    const std::vector<std::pair<std::string, bool>>& changes) const {
+  // Per chunk, what changes in it: entries appended to a column's set, or an
+  // entry in an unusual form replaced by the standard one.
+  struct ChunkEdit {
+    std::vector<std::uint8_t> appended;
+    std::size_t replace_offset = 0;  // of the entry replaced; 0 = none
+    std::vector<std::uint8_t> replacement;
+  };
+  std::map<std::size_t, ChunkEdit> edits;  // by chunk offset
+  std::vector<std::pair<std::size_t, bool>> in_place;
+  std::vector<std::pair<std::string, bool>> new_sets;
 
-  // The name's index in the pool; appending keeps every existing index.
   std::optional<std::uint16_t> name_index;
-  for (std::size_t k = 0; k < names_.size(); ++k) {
-    if (NamesEqual(names_[k], kAllowZeroLength)) {
-      name_index = static_cast<std::uint16_t>(k);
-      break;
+  if (!azl_indexes_.empty()) name_index = azl_indexes_.front();
+  bool pool_grows = false;
+  auto index = [&]() {
+    if (!name_index) {
+      // Appending to the pool keeps every existing index valid.
+      name_index = static_cast<std::uint16_t>(names_.size());
+      pool_grows = true;
+    }
+    return *name_index;
+  };
+
+  for (const auto& [column, value] : changes) {
+    if (auto at = AllowZeroLengthValueOffset(column)) {
+      in_place.emplace_back(*at, value);
+      continue;
+    }
+    // The set to change: the one holding an entry in an unusual form (which
+    // the standard entry replaces), else the column's first set.
+    const Set* target = nullptr;
+    const Entry* odd_entry = nullptr;
+    const std::string folded = CaseFolded(column);
+    for (const Set& set : sets_) {
+      if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
+      if (target == nullptr) target = &set;
+      if (const Entry* entry = FindAllowZeroLength(set)) {
+        target = &set;
+        odd_entry = entry;
+        break;
+      }
+    }
+    if (target == nullptr) {
+      new_sets.emplace_back(column, value);
+      continue;
+    }
+    std::vector<std::uint8_t> entry;
+    AppendBooleanEntry(entry, index(), value);
+    ChunkEdit& edit = edits[target->chunk_offset];
+    if (odd_entry != nullptr) {
+      edit.replace_offset = odd_entry->offset;
+      edit.replacement = std::move(entry);
+    } else {
+      edit.appended.insert(edit.appended.end(), entry.begin(), entry.end());
     }
   }
-  std::vector<std::uint8_t> pool_addition;
-  if (!name_index) {
-    name_index = static_cast<std::uint16_t>(names_.size());
-    pool_addition = PoolName(codec_, kAllowZeroLength);
-  }
+  if (!new_sets.empty()) index();
 
+  std::vector<std::uint8_t> pool_addition;
+  if (pool_grows) pool_addition = PoolName(codec_, kAllowZeroLength);
   std::vector<std::uint8_t> out(bytes_.begin(), bytes_.begin() + kSignatureSize);
   const bool have_pool = pool_offset_ != 0;  // a pool is never at offset 0
-  if (!have_pool) {
+  if (!have_pool && pool_grows) {
     // A blob without a pool gets one first, as Access places it.
     Append32(out, static_cast<std::uint32_t>(kChunkHeaderSize + pool_addition.size()));
     Append16(out, kChunkPool);
     out.insert(out.end(), pool_addition.begin(), pool_addition.end());
   }
+  // In-place changes are made on a copy of the original bytes first, so the
+  // chunk copies below carry them.
+  std::vector<std::uint8_t> base = bytes_;
+  for (const auto& [at, value] : in_place) base[at] = value ? 0x01 : 0x00;
+
   std::size_t at = kSignatureSize;
-  while (at < bytes_.size()) {
-    const std::uint32_t length = Load32(bytes_.data() + at);
+  while (at < base.size()) {
+    const std::uint32_t length = Load32(base.data() + at);
     const std::size_t chunk_start = out.size();
+    auto edit = edits.find(at);
     if (have_pool && at == pool_offset_) {
-      out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + length);
+      out.insert(out.end(), base.begin() + at, base.begin() + at + length);
       out.insert(out.end(), pool_addition.begin(), pool_addition.end());
       AddToLength32(out, chunk_start, static_cast<std::ptrdiff_t>(pool_addition.size()));
-    } else if (target != nullptr && at == target->chunk_offset) {
-      std::vector<std::uint8_t> entry;
-      AppendBooleanEntry(entry, *name_index, value);
-      if (odd_entry != nullptr) {
-        const std::size_t old_length = Load16(bytes_.data() + odd_entry->offset);
-        out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + odd_entry->offset);
-        out.insert(out.end(), entry.begin(), entry.end());
-        out.insert(out.end(), bytes_.begin() + odd_entry->offset + old_length,
-                   bytes_.begin() + at + length);
-        AddToLength32(out, chunk_start,
-                      static_cast<std::ptrdiff_t>(entry.size()) -
-                          static_cast<std::ptrdiff_t>(old_length));
+    } else if (edit != edits.end()) {
+      const ChunkEdit& e = edit->second;
+      std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(e.appended.size());
+      if (e.replace_offset != 0) {
+        const std::size_t old_length = Load16(base.data() + e.replace_offset);
+        out.insert(out.end(), base.begin() + at, base.begin() + e.replace_offset);
+        out.insert(out.end(), e.replacement.begin(), e.replacement.end());
+        out.insert(out.end(), base.begin() + e.replace_offset + old_length,
+                   base.begin() + at + length);
+        delta += static_cast<std::ptrdiff_t>(e.replacement.size()) -
+                 static_cast<std::ptrdiff_t>(old_length);
       } else {
-        out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + length);
-        out.insert(out.end(), entry.begin(), entry.end());
-        AddToLength32(out, chunk_start, static_cast<std::ptrdiff_t>(entry.size()));
+        out.insert(out.end(), base.begin() + at, base.begin() + at + length);
       }
+      out.insert(out.end(), e.appended.begin(), e.appended.end());
+      AddToLength32(out, chunk_start, delta);
     } else {
-      out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + length);
+      out.insert(out.end(), base.begin() + at, base.begin() + at + length);
     }
     at += length;
   }
-  if (target == nullptr) {
+  for (const auto& [column, value] : new_sets) {
     const std::vector<std::uint8_t> chunk = ColumnChunk(codec_, column, *name_index, value);
     out.insert(out.end(), chunk.begin(), chunk.end());
   }

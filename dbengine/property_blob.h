@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dbengine/byte_reader.h"
@@ -63,6 +64,11 @@ class PropertyBlob {
   // appended for the column.
   std::vector<std::uint8_t> WithAllowZeroLength(std::string_view column, bool value) const;
 
+  // The same for several columns at once, in one pass. Each column appears
+  // at most once in `changes`.
+  std::vector<std::uint8_t> WithAllowZeroLengths(
+      const std::vector<std::pair<std::string, bool>>& changes) const;
+
   // A new blob holding only the column's AllowZeroLength, for a table that
   // has none.
   static std::vector<std::uint8_t> NewWithAllowZeroLength(const TextCodec& codec,
@@ -82,17 +88,19 @@ class PropertyBlob {
     std::size_t chunk_offset;  // of the chunk in the blob
     std::uint16_t chunk_type;
     std::string name;          // UTF-8; empty for the table's own set
+    std::string folded;        // CaseFolded(name), for lookups
     std::vector<Entry> entries;
   };
 
   PropertyBlob() = default;
-  const Set* FindColumnSet(std::string_view column) const;
   const Entry* FindAllowZeroLength(const Set& set) const;
 
   TextCodec codec_ = TextCodec::Ucs2();
   std::vector<std::uint8_t> bytes_;
   std::size_t pool_offset_ = 0;  // of the name-pool chunk
   std::vector<std::string> names_;  // the pool, UTF-8
+  // Pool indexes whose name is AllowZeroLength (normally one).
+  std::vector<std::uint16_t> azl_indexes_;
   std::vector<Set> sets_;
 };
 

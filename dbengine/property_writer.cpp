@@ -30,6 +30,9 @@ constexpr std::uint32_t kMaxPages = 524288;
 // than the page it would save.
 constexpr std::size_t kRoomSearchLimit = 8;
 constexpr std::size_t kChainPointerSize = 4;
+// A page with less room than this is not worth remembering as a place for
+// the next blob.
+constexpr std::size_t kWorthRemembering = 256;
 
 Header MakeHeader(std::size_t length, std::uint8_t kind, RowPointer first) {
   Header h{};
@@ -47,17 +50,20 @@ std::size_t MaxLongValueRow(const FormatLayout& layout) {
 
 class Writer {
  public:
-  Writer(DatabaseState& db, std::size_t table, const ColumnDef& column, bool value)
+  Writer(DatabaseState& db, std::size_t table, std::vector<ColumnSetting> settings)
       : db_(db), pages_(db.pages()), layout_(pages_.layout()), table_(db.table(table)),
-        table_index_(table), column_(column), value_(value), plan_(pages_) {}
+        table_index_(table), settings_(std::move(settings)), plan_(pages_) {}
 
   Status Run();
 
  private:
-  Status ChangeInPlace(const PropertyBlob& blob, std::size_t value_offset);
+  Status ChangeInPlace(const PropertyBlob& blob);
   Status Grow(const PropertyBlob* blob);
+  std::vector<std::pair<std::string, bool>> Named() const;
   Result<Header> Store(const std::vector<std::uint8_t>& blob);
   Result<PageNo> AllocatePage(bool with_room);
+  std::optional<PageNo> FindRoom(const LongValueColumnMaps& maps, std::size_t length);
+  void RememberRoom(PageNo page);
   Status SwitchCatalogRow(const Header& header);
   Status Verify(const std::vector<std::uint8_t>& expected_blob);
   Status CheckOtherRowsKept(const WritePlan& plan, const std::set<RowKey>& changing) const;
@@ -70,8 +76,7 @@ class Writer {
   const FormatLayout& layout_;
   TableState& table_;
   std::size_t table_index_;
-  const ColumnDef& column_;
-  bool value_;
+  std::vector<ColumnSetting> settings_;  // only those that change, after Run starts
   WritePlan plan_;
   std::set<RowKey> changing_;  // rows the plan may change in place
 };
@@ -83,38 +88,59 @@ Status Writer::Run() {
   AZL_RETURN_IF_ERROR(RefreshCatalogRow());
   db_.InvalidateProperties(table_index_);
   const PropertyBlob* blob = db_.Properties(table_index_);
-  const std::optional<bool> stored = blob ? blob->AllowZeroLength(column_.name) : std::nullopt;
-  if (stored == value_) return Status::Ok();
-  if (blob) {
-    if (auto at = blob->AllowZeroLengthValueOffset(column_.name)) return ChangeInPlace(*blob, *at);
-  }
-  return Grow(blob);
+  std::erase_if(settings_, [&](const ColumnSetting& s) {
+    const std::optional<bool> stored = blob ? blob->AllowZeroLength(s.column->name) : std::nullopt;
+    return stored == s.value;
+  });
+  if (settings_.empty()) return Status::Ok();
+  const bool all_stored = blob && std::all_of(settings_.begin(), settings_.end(), [&](const ColumnSetting& s) {
+    return blob->AllowZeroLengthValueOffset(s.column->name).has_value();
+  });
+  return all_stored ? ChangeInPlace(*blob) : Grow(blob);
 }
 
-Status Writer::ChangeInPlace(const PropertyBlob& blob, std::size_t value_offset) {
+std::vector<std::pair<std::string, bool>> Writer::Named() const {
+  std::vector<std::pair<std::string, bool>> out;
+  for (const ColumnSetting& s : settings_) out.emplace_back(s.column->name, s.value);
+  return out;
+}
+
+Status Writer::ChangeInPlace(const PropertyBlob& blob) {
   const LongValue& lv = *table_.property_value;
-  auto piece = std::find_if(lv.pieces.begin(), lv.pieces.end(), [&](const LongValuePiece& p) {
-    return p.blob_begin <= value_offset && value_offset < p.blob_end;
-  });
-  if (piece == lv.pieces.end()) return Corrupt(-1, -1, "property blob pieces");
-  auto image = plan_.Edit(piece->page);
-  if (!image.ok()) return image.status();
-  const std::size_t at = piece->page_offset + (value_offset - piece->blob_begin);
-  if (at >= (*image)->size()) return Corrupt(piece->page.value(), -1, "property value place");
-  // Access writes 0x01 for Yes.
-  (**image)[at] = value_ ? 0x01 : 0x00;
-  plan_.SetCommitPage(piece->page);
-  changing_.insert({piece->page.value(), piece->row});
-  AZL_RETURN_IF_ERROR(Verify(blob.WithAllowZeroLength(column_.name, value_)));
+  for (const ColumnSetting& s : settings_) {
+    const std::size_t value_offset = *blob.AllowZeroLengthValueOffset(s.column->name);
+    auto piece = std::find_if(lv.pieces.begin(), lv.pieces.end(), [&](const LongValuePiece& p) {
+      return p.blob_begin <= value_offset && value_offset < p.blob_end;
+    });
+    if (piece == lv.pieces.end()) return Corrupt(-1, -1, "property blob pieces");
+    auto image = plan_.Edit(piece->page);
+    if (!image.ok()) return image.status();
+    const std::size_t at = piece->page_offset + (value_offset - piece->blob_begin);
+    if (at >= (*image)->size()) return Corrupt(piece->page.value(), -1, "property value place");
+    // Access writes 0x01 for Yes. Each byte is a change of its own: a crash
+    // between two page writes leaves each field old or new.
+    (**image)[at] = s.value ? 0x01 : 0x00;
+    changing_.insert({piece->page.value(), piece->row});
+  }
+  AZL_RETURN_IF_ERROR(Verify(blob.WithAllowZeroLengths(Named())));
   AZL_RETURN_IF_ERROR(Apply(plan_));
   db_.InvalidateProperties(table_index_);
   return Status::Ok();
 }
 
 Status Writer::Grow(const PropertyBlob* blob) {
-  const std::vector<std::uint8_t> grown =
-      blob ? blob->WithAllowZeroLength(column_.name, value_)
-           : PropertyBlob::NewWithAllowZeroLength(db_.codec(), column_.name, value_);
+  std::vector<std::uint8_t> grown;
+  if (blob) {
+    grown = blob->WithAllowZeroLengths(Named());
+  } else {
+    grown = PropertyBlob::NewWithAllowZeroLength(db_.codec(), settings_[0].column->name,
+                                                 settings_[0].value);
+    if (settings_.size() > 1) {
+      auto fresh = PropertyBlob::Parse(grown, db_.codec());
+      if (!fresh.ok()) return fresh.status();
+      grown = fresh->WithAllowZeroLengths(Named());
+    }
+  }
   std::vector<LongValuePiece> old_pieces;
   if (table_.property_value && table_.property_value->header.kind != kLongValueInline) {
     old_pieces = table_.property_value->pieces;
@@ -131,10 +157,10 @@ Status Writer::Grow(const PropertyBlob* blob) {
 
 Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
   const Catalog& cat = db_.catalog();
-  if (!cat.lvprop) return Status::Error(Code::kNotSupported, "the catalog has no property column");
+  if (!cat.lvprop) return Status::Error(Code::kCannotChange, "the catalog has no property column");
   const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
   if (maps == nullptr) {
-    return Status::Error(Code::kNotSupported, "the catalog lists no pages for property blobs");
+    return Status::Error(Code::kCannotChange, "the catalog lists no pages for property blobs");
   }
   changing_.insert({maps->owned.page.value(), maps->owned.row});
   changing_.insert({maps->free.page.value(), maps->free.row});
@@ -142,27 +168,7 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
 
   const std::size_t max_row = MaxLongValueRow(layout_);
   if (blob.size() <= max_row) {
-    // A page of LvProp's own with room: in both of its maps, newest first.
-    std::optional<PageNo> target;
-    auto owned = ReadUsageMap(pages_, maps->owned);
-    auto free = ReadUsageMap(pages_, maps->free);
-    if (owned.ok() && free.ok()) {
-      std::vector<PageNo> both;
-      std::set_intersection(owned->begin(), owned->end(), free->begin(), free->end(),
-                            std::back_inserter(both));
-      std::size_t looked = 0;
-      for (auto it = both.rbegin(); it != both.rend() && looked < kRoomSearchLimit; ++it, ++looked) {
-        auto image = pages_.Read(*it);
-        if (!image.ok()) continue;
-        const PageImage& p = **image;
-        // Only pages whose stamp is 0 take a value whose header says 0.
-        if (p[0] != kPageData || p[1] != 0x01 || Load32(&p[4]) != kLvalOwner) continue;
-        if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) continue;
-        if (!HasRoomFor(p, layout_, blob.size())) continue;
-        target = *it;
-        break;
-      }
-    }
+    std::optional<PageNo> target = FindRoom(*maps, blob.size());
     if (!target) {
       auto page = AllocatePage(/*with_room=*/true);
       if (!page.ok()) return page.status();
@@ -171,6 +177,7 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     auto image = plan_.Edit(*target);
     if (!image.ok()) return image.status();
     const std::uint8_t row = AppendRow(**image, layout_, blob);
+    if (HasRoomFor(**image, layout_, kWorthRemembering)) RememberRoom(*target);
     return MakeHeader(blob.size(), kLongValueSingleRow, RowPointer{*target, row});
   }
 
@@ -198,19 +205,60 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
   return MakeHeader(blob.size(), kLongValueChain, RowPointer{chain[0], 0});
 }
 
+// A long-value page of LvProp's with room for a row of `length`: first the
+// pages this session's writes left with room, then the last few pages in
+// both of LvProp's maps. Every candidate is checked on its own bytes: the
+// hints and the free-space map may both be stale.
+std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::size_t length) {
+  auto owned = ReadUsageMap(pages_, maps.owned);
+  if (!owned.ok()) return std::nullopt;
+  std::vector<PageNo> candidates(db_.property_room_hints().rbegin(),
+                                 db_.property_room_hints().rend());
+  if (auto free = ReadUsageMap(pages_, maps.free); free.ok()) {
+    std::vector<PageNo> both;
+    std::set_intersection(owned->begin(), owned->end(), free->begin(), free->end(),
+                          std::back_inserter(both));
+    candidates.insert(candidates.end(), both.rbegin(), both.rend());
+  }
+  std::size_t looked = 0;
+  for (PageNo page : candidates) {
+    if (looked++ == kRoomSearchLimit) break;
+    if (!std::binary_search(owned->begin(), owned->end(), page)) continue;
+    auto image = pages_.Read(page);
+    if (!image.ok()) continue;
+    const PageImage& p = **image;
+    if (p[0] != kPageData || p[1] != 0x01 || Load32(&p[4]) != kLvalOwner) continue;
+    // Only pages whose stamp is 0 take a value whose header says 0.
+    if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) continue;
+    if (HasRoomFor(p, layout_, length)) return page;
+  }
+  return std::nullopt;
+}
+
+void Writer::RememberRoom(PageNo page) {
+  std::vector<PageNo>& hints = db_.property_room_hints();
+  hints.erase(std::remove(hints.begin(), hints.end(), page), hints.end());
+  hints.push_back(page);
+  // The newest few are the ones worth trying.
+  if (hints.size() > kRoomSearchLimit) hints.erase(hints.begin());
+}
+
 Result<PageNo> Writer::AllocatePage(bool with_room) {
   const Catalog& cat = db_.catalog();
   const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
   const PageNo page = plan_.Append(NewLongValuePage(layout_));
   if (page.value() >= kMaxPages) {
-    return Status::Error(Code::kNotSupported, "the database has reached its size limit");
+    return Status::Error(Code::kCannotChange, "the database has reached its size limit");
   }
   // A page the global map still calls free could be handed out again by
   // Access and overwritten: it is marked used before anything points to it.
   AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, kGlobalUsageMap, page, false, "global usage map"));
   AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, maps->owned, page, true, "property page map"));
   if (with_room) {
-    AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, maps->free, page, true, "property free-space map"));
+    // The free-space map is only a hint to Access; a page it cannot record
+    // is still a good page, just not advertised.
+    const Status s = MarkPage(plan_, layout_, maps->free, page, true, "property free-space map");
+    if (!s.ok() && s.code() != Code::kCannotChange) return s;
   }
   return page;
 }
@@ -294,8 +342,9 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
                              loc.page, loc.row, new_row->location.offset + (*lv)->offset);
   if (!value.ok() || value->bytes != expected_blob) return mismatch;
   auto blob = PropertyBlob::Parse(value->bytes, db_.codec());
-  if (!blob.ok() || blob->AllowZeroLength(column_.name) != std::optional<bool>(value_)) {
-    return mismatch;
+  if (!blob.ok()) return mismatch;
+  for (const ColumnSetting& s : settings_) {
+    if (blob->AllowZeroLength(s.column->name) != std::optional<bool>(s.value)) return mismatch;
   }
   return Status::Ok();
 }
@@ -377,14 +426,24 @@ Status Writer::FreeOldRows(const std::vector<LongValuePiece>& old_pieces) {
     freed.insert({piece.page.value(), piece.row});
   }
   AZL_RETURN_IF_ERROR(CheckOtherRowsKept(plan, freed));
-  return Apply(plan);
+  AZL_RETURN_IF_ERROR(Apply(plan));
+  for (const auto& [page, image] : plan.images()) {
+    if (HasRoomFor(image, layout_, kWorthRemembering)) RememberRoom(PageNo(page));
+  }
+  return Status::Ok();
 }
 
 }  // namespace
 
 Status WriteAllowZeroLength(DatabaseState& db, std::size_t table, const ColumnDef& column,
                             bool value) {
-  return Writer(db, table, column, value).Run();
+  return Writer(db, table, {ColumnSetting{&column, value}}).Run();
+}
+
+Status WriteAllowZeroLengths(DatabaseState& db, std::size_t table,
+                             std::vector<ColumnSetting> settings) {
+  if (settings.empty()) return Status::Ok();
+  return Writer(db, table, std::move(settings)).Run();
 }
 
 }  // namespace azl::jet

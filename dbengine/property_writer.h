@@ -22,6 +22,7 @@
 #define AZLEDIT_DBENGINE_PROPERTY_WRITER_H_
 
 #include <cstddef>
+#include <vector>
 
 #include "dbengine/jet_database.h"
 #include "dbengine/status.h"
@@ -34,6 +35,18 @@ namespace azl::jet {
 // met while reading; returns a Status for what goes wrong while writing.
 Status WriteAllowZeroLength(DatabaseState& db, std::size_t table, const ColumnDef& column,
                             bool value);
+
+struct ColumnSetting {
+  const ColumnDef* column;
+  bool value;
+};
+
+// Several columns of one table as one change. Where the blob must grow, one
+// commit switches all of them; values changed in place change one page at a
+// time. Either way a crash leaves each column old or new. Each column
+// appears at most once.
+Status WriteAllowZeroLengths(DatabaseState& db, std::size_t table,
+                             std::vector<ColumnSetting> settings);
 
 }  // namespace azl::jet
 

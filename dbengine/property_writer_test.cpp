@@ -16,6 +16,7 @@
 #include "dbengine/engine.h"
 #include "dbengine/file.h"
 #include "dbengine/jet_database.h"
+#include "dbengine/text.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
@@ -167,6 +168,52 @@ TEST(PropertyWriteTest, EveryTextAndMemoFieldOfAFileCanBeFlipped) {
   EXPECT_EQ(TakeFromFile(copy.str()), expected);
 }
 
+TEST(PropertyWriteTest, SeveralFieldsOfATableChangeAsOne) {
+  const struct {
+    const char* fixture;
+    const char* table;
+    std::vector<FieldSetting> settings;
+  } cases[] = {
+      {"generated/no-props-jet4.mdb", "Bare", {{"Title", kTrue}, {"body", kFalse}}},
+      {"generated/no-props-jet4.mdb", "Mixed", {{"A", kFalse}, {"B", kTrue}, {"C", kTrue}}},
+      {"real/jet4-4-tables-azl-mixed.mdb", "Table2", {{"column1", kFalse}, {"column89", kFalse}}},
+      {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS",
+       {{"PROJ_NAME", kTrue}, {"PROJ_PROP_AUTHOR", kFalse}, {"PROJ_PROP_TITLE", kTrue}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.table);
+    ScratchCopy copy(DataFile(c.fixture));
+    Snapshot expected = TakeFromFile(copy.str());
+    const auto exported = ExportAll(copy.str());
+    {
+      auto db = NewJetEngine()->OpenDatabase(copy.str());
+      auto table = db->FindTableDef(c.table);
+      table->SetAllowZeroLengths(c.settings);
+      for (const auto& f : table->Fields()) {
+        for (const FieldSetting& s : c.settings) {
+          if (jet::NamesEqual(f->Name(), s.field)) {
+            expected[{c.table, f->Name()}] = {f->Type(), s.value, true};
+          }
+        }
+      }
+      db->Flush();
+    }
+    EXPECT_EQ(TakeFromFile(copy.str()), expected);
+    EXPECT_EQ(ExportAll(copy.str()), exported);
+  }
+}
+
+TEST(PropertyWriteTest, SeveralFieldsRefuseAnUnknownNameAndWriteNothing) {
+  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
+  const std::string before = ReadFileBytes(copy.path());
+  auto db = NewJetEngine()->OpenDatabase(copy.str());
+  auto table = db->FindTableDef("Bare");
+  EXPECT_THROW(table->SetAllowZeroLengths({{"Title", kTrue}, {"Nope", kTrue}}), EngineError);
+  EXPECT_THROW(table->SetAllowZeroLengths({{"Title", kTrue}, {"ID", kTrue}}), EngineError);
+  db->Close();
+  EXPECT_TRUE(ReadFileBytes(copy.path()) == before);
+}
+
 TEST(PropertyWriteTest, ReadOnlyDatabaseRefusesAndChangesNothing) {
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   const std::string before = ReadFileBytes(copy.path());
@@ -225,19 +272,22 @@ TEST(PropertyWriteTest, OnlyTextAndMemoFieldsTakeTheProperty) {
 struct CrashCase {
   const char* fixture;
   const char* table;
-  const char* field;
+  std::vector<std::string> fields;  // flipped together
 };
 
 TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
   const CrashCase cases[] = {
-      {"generated/no-props-jet4.mdb", "Bare", "Title"},
-      {"generated/no-props-jet4.mdb", "OnlyRequired", "Code"},
-      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", "PROJ_NAME"},
-      {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", "PROJ_NAME"},
-      {"real/jet4-4-tables-azl-mixed.mdb", "Table1", "A"},
+      {"generated/no-props-jet4.mdb", "Bare", {"Title"}},
+      {"generated/no-props-jet4.mdb", "OnlyRequired", {"Code"}},
+      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
+      {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
+      {"real/jet4-4-tables-azl-mixed.mdb", "Table1", {"A"}},
+      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
+       {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}},
+      {"generated/no-props-jet4.mdb", "Mixed", {"B", "C"}},
   };
   for (const CrashCase& c : cases) {
-    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.field);
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
     const std::string original = ReadFileBytes(DataFile(c.fixture));
     const std::vector<std::uint8_t> bytes(original.begin(), original.end());
     const std::string name = std::string("mem:") + c.fixture;
@@ -250,9 +300,13 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
       return Take(db);
     };
     const Snapshot before = snapshot(bytes);
-    const auto [type, old_value, old_stored] = before.at({c.table, c.field});
     Snapshot after = before;
-    after[{c.table, c.field}] = {type, static_cast<Truth>(~old_value), true};
+    std::vector<FieldSetting> settings;
+    for (const std::string& field : c.fields) {
+      const auto [type, old_value, old_stored] = before.at({c.table, field});
+      after[{c.table, field}] = {type, static_cast<Truth>(~old_value), true};
+      settings.push_back({field, static_cast<Truth>(~old_value)});
+    }
 
     for (auto fault : {FaultyFile::Fault::kDrop, FaultyFile::Fault::kFail}) {
       for (std::size_t k = 0;; ++k) {
@@ -267,9 +321,7 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
           ASSERT_TRUE(state.ok()) << state.status().message();
           JetDatabase db(*state);
           try {
-            for (const auto& f : db.FindTableDef(c.table)->Fields()) {
-              if (f->Name() == c.field) f->SetAllowZeroLength(static_cast<Truth>(~old_value));
-            }
+            db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
           } catch (const EngineError&) {
             // A failed write is reported; what matters is the file.
           }

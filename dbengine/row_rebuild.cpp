@@ -25,7 +25,7 @@ Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layo
   if (!view.ok()) return view.status();
   if (column.fixed() || column.number >= view->column_count() ||
       column.var_index >= view->variable_count()) {
-    return Status::Error(Code::kNotSupported, "the row has no place for column " + column.name);
+    return Status::Error(Code::kCannotChange, "the row has no place for column " + column.name);
   }
   const std::vector<std::size_t>& offs = view->var_offsets();
   const std::size_t v = view->variable_count();
@@ -49,7 +49,7 @@ Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layo
   const std::size_t trailer = (v + 1) * w + w + mask_bytes;
   if (out.size() + trailer < min_length) out.resize(min_length - trailer, 0);
   if (layout.row_jump_table && out.size() + trailer >= 256) {
-    return Status::Error(Code::kNotSupported, "a Jet 3 catalog row of 256 bytes or more");
+    return Status::Error(Code::kCannotChange, "a Jet 3 catalog row of 256 bytes or more");
   }
   // Entry V (the end of the data) comes first, entry 0 last, then V.
   for (std::size_t k = v + 1; k-- > 0;) AppendWord(out, w, new_offs[k]);

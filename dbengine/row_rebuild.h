@@ -25,7 +25,7 @@
 
 namespace azl::jet {
 
-// `value` nothing makes the column NULL. Fails with kNotSupported where the
+// `value` nothing makes the column NULL. Fails with kCannotChange where the
 // row would need a shape we do not write: a column past the row's column
 // count or variable count, or a Jet 3 row of 256 bytes or more (which needs
 // a jump table).

@@ -29,6 +29,8 @@ enum class Code {
   kInUse,             // another process holds it for writing
   kReadOnly,          // a write to a database opened read-only
   kInvalidArgument,   // the caller asked for something the file cannot do
+  kCannotChange,      // a change this file's structures cannot take without
+                      // a rebuild (compacting the database in Access)
 };
 
 class Status {

@@ -311,14 +311,33 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return i == a.size() && j == b.size();
 }
 
+std::string CaseFolded(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) AppendUtf8(out, FoldCase(NextCodePoint(name, i)));
+  return out;
+}
+
+std::u32string NameSortKey(std::string_view name) {
+  // The three levels of NameLess one after the other, each element shifted
+  // above 0 so that the 0 between levels sorts a shorter level first, then
+  // the bytes themselves as the final tie-break.
+  const SortKey k = KeyOf(name);
+  std::u32string key;
+  key.reserve(3 * k.primary.size() + name.size() + 3);
+  for (char32_t c : k.primary) key.push_back(c + 1);
+  key.push_back(0);
+  for (char32_t c : k.secondary) key.push_back(c + 1);
+  key.push_back(0);
+  // Lower case before upper case: the tertiary level sorts in reverse.
+  for (char32_t c : k.tertiary) key.push_back(0x7FFFFFFF - c);
+  key.push_back(0);
+  for (char c : name) key.push_back(static_cast<unsigned char>(c) + 1);
+  return key;
+}
+
 bool NameLess(std::string_view a, std::string_view b) {
-  if (a == b) return false;
-  const SortKey ka = KeyOf(a);
-  const SortKey kb = KeyOf(b);
-  if (ka.primary != kb.primary) return ka.primary < kb.primary;
-  if (ka.secondary != kb.secondary) return ka.secondary < kb.secondary;
-  if (ka.tertiary != kb.tertiary) return ka.tertiary > kb.tertiary;  // lower case first
-  return a < b;
+  return NameSortKey(a) < NameSortKey(b);
 }
 
 }  // namespace azl::jet

@@ -43,11 +43,20 @@ class TextCodec {
 // Whether two names are the same name to Access: case-insensitive.
 bool NamesEqual(std::string_view a, std::string_view b);
 
+// A name with its case folded: NamesEqual(a, b) exactly when
+// CaseFolded(a) == CaseFolded(b). For lookups that compare many names.
+std::string CaseFolded(std::string_view name);
+
 // The order in which Access lists names: case-insensitive, accents and then
 // case deciding only between names that are otherwise equal; punctuation and
 // spaces before digits, digits before letters. A strict weak ordering; names
 // that differ in any byte are never equivalent.
 bool NameLess(std::string_view a, std::string_view b);
+
+// A key that orders as NameLess does: NameLess(a, b) exactly when
+// NameSortKey(a) < NameSortKey(b). Sorting many names compares keys made
+// once instead of remaking them for every comparison.
+std::u32string NameSortKey(std::string_view name);
 
 }  // namespace azl::jet
 

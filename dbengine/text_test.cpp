@@ -62,6 +62,7 @@ TEST(NamesTest, EqualIgnoresCaseOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(NamesEqual(c.a, c.b), c.equal);
+    EXPECT_EQ(CaseFolded(c.a) == CaseFolded(c.b), c.equal);
   }
 }
 
@@ -73,6 +74,11 @@ TEST(NamesTest, OrderIsCaseInsensitiveWithPunctuationBeforeDigitsBeforeLetters) 
   std::vector<std::string> names = expected;
   std::reverse(names.begin(), names.end());
   std::sort(names.begin(), names.end(), NameLess);
+  EXPECT_EQ(names, expected);
+  std::reverse(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return NameSortKey(a) < NameSortKey(b);
+  });
   EXPECT_EQ(names, expected);
 }
 

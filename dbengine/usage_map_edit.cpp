@@ -18,7 +18,7 @@ void SetBit(std::uint8_t* bitmap, std::uint64_t bit, bool value) {
 }
 
 Status CannotRecord(const char* what, PageNo page) {
-  return Status::Error(Code::kNotSupported,
+  return Status::Error(Code::kCannotChange,
                        std::string("the ") + what + " cannot record page " +
                            std::to_string(page.value()) +
                            "; compact the database in Access and try again");

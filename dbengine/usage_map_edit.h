@@ -3,7 +3,7 @@
 // Inline maps cover a window of pages from their first page; reference maps
 // cover fixed ranges through bitmap pages. A page the map cannot describe
 // without being rebuilt (outside an inline window, or in a range with no
-// bitmap page) is refused with kNotSupported: compacting the database in
+// bitmap page) is refused with kCannotChange: compacting the database in
 // Access rebuilds the maps, and refusing changes nothing.
 #ifndef AZLEDIT_DBENGINE_USAGE_MAP_EDIT_H_
 #define AZLEDIT_DBENGINE_USAGE_MAP_EDIT_H_

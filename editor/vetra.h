@@ -14,7 +14,8 @@
 //
 // Errors: only opening a database looks at engine errors. An EngineError
 // thrown by any other handler leaves the handler at that point; the layer
-// that dispatches events catches it once and calls ReportEngineError.
+// that dispatches events catches it once and calls ReportEngineError
+// (RunHandler in editor/handler_guard.h does exactly that).
 #ifndef AZLEDIT_EDITOR_VETRA_H_
 #define AZLEDIT_EDITOR_VETRA_H_
 
@@ -105,8 +106,47 @@ class Vetra {
   Truth OptBusy = kFalse;
 
  private:
+  // The last failure of an open command's steps: number 0 means none.
+  struct ErrorState {
+    int number = 0;
+    std::string text;
+  };
+
+  // Counts the public handlers running, nested ones included, so that the
+  // invariants are checked only when the outermost one ends normally.
+  class HandlerScope {
+   public:
+    explicit HandlerScope(Vetra& vetra);
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+   private:
+    Vetra& vetra_;
+    int uncaught_;
+  };
+
+  // Runs one step of the open command; a failure is kept in state and the
+  // command goes on. Returns whether the step succeeded.
+  template <class F>
+  static bool Step(ErrorState& state, F&& step);
+
+  // Db, or EngineError(kObjectClosed) when no handle is held.
+  Database& OpenDbOrThrow();
+  // Opens the dialog's file, asking for a password if the file has one.
+  // Returns whether Db now holds it; a failure is left in state.
+  bool OpenChosenFile(ErrorState& state);
+  // The end of a successful open: path, table list, panel, reset.
+  void ShowOpenedFile(ErrorState& state);
+  // The end of a failed open: tell the user, show no database.
+  void ForgetFailedFile(const ErrorState& state);
+
+  // Debug builds: the window state holds its invariants between events.
+  void CheckInvariants() const;
+
   VetraControls c_;
   DBEngine& engine_;
+  int handler_depth_ = 0;
 };
 
 }  // namespace azl

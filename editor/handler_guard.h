@@ -1,0 +1,55 @@
+// The one place where an engine error that escapes a handler is caught.
+//
+// The window layer dispatches every control event through RunHandler. An
+// EngineError that leaves the handler goes to Vetra::ReportEngineError, which
+// tells the user and leaves the window usable; the program does not end.
+//
+// Handlers run nested (a box change runs the box's handler before SetValue
+// returns), and the window layer binds the nested ones through RunHandler as
+// well. Only the outermost RunHandler reports: an inner one lets the error
+// pass, so the outer handler stops at that point too instead of carrying on
+// with a half-finished step.
+#ifndef AZLEDIT_EDITOR_HANDLER_GUARD_H_
+#define AZLEDIT_EDITOR_HANDLER_GUARD_H_
+
+#include <utility>
+
+#include "dbengine/engine.h"
+#include "editor/vetra.h"
+
+namespace azl {
+
+namespace handler_guard_internal {
+// How many RunHandler calls are running on this thread. All handlers run on
+// the one GUI thread; thread_local only keeps tests on other threads apart.
+inline thread_local int depth = 0;
+
+class DepthScope {
+ public:
+  DepthScope() { ++depth; }
+  ~DepthScope() { --depth; }
+  DepthScope(const DepthScope&) = delete;
+  DepthScope& operator=(const DepthScope&) = delete;
+  bool outermost() const { return depth == 1; }
+};
+}  // namespace handler_guard_internal
+
+// Runs handler(); an EngineError escaping the outermost call is reported
+// through vetra.ReportEngineError. Other exceptions pass unchanged.
+template <class F>
+void RunHandler(Vetra& vetra, F&& handler) {
+  handler_guard_internal::DepthScope scope;
+  if (!scope.outermost()) {
+    std::forward<F>(handler)();
+    return;
+  }
+  try {
+    std::forward<F>(handler)();
+  } catch (const EngineError& error) {
+    vetra.ReportEngineError(error);
+  }
+}
+
+}  // namespace azl
+
+#endif  // AZLEDIT_EDITOR_HANDLER_GUARD_H_

@@ -1,0 +1,57 @@
+// A main window for tests: every control a fake, bound to the handlers the
+// way the window layer binds them (each event through RunHandler), and
+// started with the design-time values the logic relies on.
+#ifndef AZLEDIT_EDITOR_TEST_WINDOW_H_
+#define AZLEDIT_EDITOR_TEST_WINDOW_H_
+
+#include <string>
+
+#include "dbengine/engine.h"
+#include "editor/fakes.h"
+#include "editor/vetra.h"
+
+namespace azl::testing {
+
+class TestWindow {
+ public:
+  explicit TestWindow(DBEngine& engine);
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  // Commands as the user gives them.
+  void OpenFile(const std::string& path);  // "OPEN ", then choosing path
+  void OpenAndCancel();
+  void PressShow();
+  void PressUpdate();
+  void PressAll();
+  void PressCancel();
+  void PressClose();
+  void ChooseExit();
+  // Checks "Set Individually" (it has no handler of its own).
+  void SetIndividually(bool on) { OptSing.Preset(on ? kChecked : kUnchecked); }
+
+  FakeListBox Lbx;
+  FakeCheckBox ZLF1;
+  FakeCheckBox ZLF2;
+  FakeCheckBox ALZ;
+  FakeCheckBox OptSing;
+  FakeListingView Rtb1;
+  FakeLabel lblDBnam;
+  FakeVisible Fram1;
+  FakeVisible Fram3;
+  FakeVisible ShoBtn;
+  FakeVisible ALZfram;
+  FakeFileDialog Dlg;
+  FakeMessageBox Msg;
+  FakePasswordPrompt Password;
+  FakeHost Host;
+  Vetra vetra;
+
+ private:
+  template <class F>
+  void Dispatch(F&& handler);
+};
+
+}  // namespace azl::testing
+
+#endif  // AZLEDIT_EDITOR_TEST_WINDOW_H_

@@ -1,0 +1,119 @@
+// Runs: the show run ("SHOW FIELDS"), the update run ("UpDate") and the pick
+// run, all one walk over the selected tables, and the field pass that decides
+// per text or memo field whether to write AllowZeroLength.
+//
+// Listing line, one per text or memo field, nothing between lines:
+//   "[T] " or "[M] ", the field name, a tab, True or False, a line feed.
+// The pick (vetra_pick.cpp) parses exactly this shape back.
+#include <string>
+
+#include "editor/vetra.h"
+
+namespace azl {
+namespace {
+constexpr char kTextMark[] = "[T] ";
+constexpr char kMemoMark[] = "[M] ";
+}  // namespace
+
+void Vetra::GoBtn_Click(std::int16_t index) {
+  HandlerScope scope(*this);
+  // A pick leaves mode 90 behind; "UpDate" (index 1) must not flip the
+  // picked field again but set what the kind boxes say.
+  if (index > 0 && UpdMode == kModePick) ModeFromBoxes();
+  ListBusy = kTrue;
+  c_.Fram1.SetVisible(true);
+  ListText.clear();
+  c_.Rtb1.SetText("");
+
+  const bool show_run = ShowOnly != kFalse;
+  if (!show_run) {
+    AlzWant = &c_.ALZ;
+    // Mode 0 is left by a show run. The kind boxes may have been changed
+    // before it without a later box click, so the mode comes from them
+    // rather than a fixed "text only"; with the default boxes that is 10.
+    if (UpdMode == kModeShowOnly) ModeFromBoxes();
+  } else {
+    UpdMode = kModeShowOnly;
+  }
+
+  try {
+    // Deselecting and reselecting a selected item makes it the current item,
+    // whose text names the table. The nested Lbx_Click calls return at once
+    // because ListBusy is set, so the selection ends as it was.
+    const int count = c_.Lbx.Count();
+    for (int i = 0; i < count; ++i) {
+      if (!c_.Lbx.Selected(i)) continue;
+      c_.Lbx.SetSelected(i, false);
+      c_.Lbx.SetSelected(i, true);
+      const std::string name = c_.Lbx.CurrentText();
+      Tbl = OpenDbOrThrow().FindTableDef(name);
+      ScanFields();
+    }
+  } catch (...) {
+    // Writes made before the failure stay in the file; make them durable as
+    // a finished run would, without hiding the failure that stopped it.
+    if (!show_run && Db && Db->IsOpen()) {
+      try {
+        Db->Flush();
+      } catch (const EngineError&) {
+      }
+    }
+    throw;
+  }
+  // One flush per run, not per write: a run may set hundreds of fields.
+  if (!show_run && Db && Db->IsOpen()) Db->Flush();
+
+  c_.Rtb1.SetText(ListText);
+  ShowOnly = kFalse;
+  ListBusy = kFalse;
+}
+
+void Vetra::ShoBtn_Click() {
+  HandlerScope scope(*this);
+  ShowOnly = kTrue;
+  GoBtn_Click(0);  // mode 0: nothing is written
+  c_.ALZfram.SetVisible(true);
+}
+
+void Vetra::ScanFields() {
+  for (const std::shared_ptr<Field>& field : Tbl->Fields()) {
+    Fld = field;
+    const FieldType type = Fld->Type();
+    if (type != kTypeMemo && type != kTypeText) continue;
+
+    const Truth current = Fld->AllowZeroLength();
+    // 16-bit arithmetic on purpose: base is a truth value (-1/0) while want
+    // is a check box value (1/0). base XOR want is 0 only when both are 0,
+    // so a field that is already true is acted on even when the allow box is
+    // checked (and written with true again), and "Set Individually" makes
+    // every field acted on.
+    const auto base =
+        static_cast<std::int16_t>((c_.OptSing.Value() == kChecked ? kTrue : kFalse) | current);
+    const std::int16_t want = AlzWant != nullptr ? AlzWant->Value() : std::int16_t{0};
+    const bool acted_on = static_cast<std::int16_t>(base ^ want) != 0;
+
+    if (acted_on) {
+      // Modes 10 and 12 are the type codes of text and memo.
+      if (UpdMode == kModeTextAndMemo || UpdMode == type) {
+        Fld->SetAllowZeroLength(want != 0 ? kTrue : kFalse);
+      } else if (UpdMode == kModePick) {
+        if (Fld->Name() == PickName) {
+          // A flip, not a set: the bitwise complement of -1 is 0 and of 0
+          // is -1. Every selected table's field of this name flips.
+          Fld->SetAllowZeroLength(static_cast<Truth>(~Fld->AllowZeroLength()));
+        }
+      }
+    }
+    BuildText();
+  }
+}
+
+void Vetra::BuildText() {
+  ListText += Fld->Type() == kTypeText ? kTextMark : kMemoMark;
+  ListText += Fld->Name();
+  ListText += '\t';
+  ListText += Fld->AllowZeroLength() != kFalse ? "True" : "False";
+  ListText += '\n';
+}
+
+}  // namespace azl
