@@ -93,7 +93,10 @@ if "$azl" fields "$scratch" | grep -q $'\tTEXT\tFalse$'; then
 fi
 echo "azl set changed $(wc -l <"$work/set.txt") fields"
 
-prepare="cp $(printf '%q' "$file") $(printf '%q' "$scratch")"
+# The copy is synced before each timed run: set ends with an fsync, which
+# would otherwise also write out the 36 MB that cp left dirty in the page
+# cache, and time the copy rather than azl.
+prepare="cp $(printf '%q' "$file") $(printf '%q' "$scratch") && sync $(printf '%q' "$scratch")"
 set_ms=$(median_ms set "$prepare" "$azl" set "$scratch" --allow --text)
 fields_copy_ms=$(median_ms fields_copy "$prepare" "$azl" fields "$scratch")
 echo "set vs fields on a fresh copy (median ms): azl set $set_ms, azl fields $fields_copy_ms"

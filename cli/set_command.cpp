@@ -1,5 +1,6 @@
 // azl set: AllowZeroLength in bulk.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "cli/commands.h"
@@ -8,6 +9,26 @@
 #include "cli/table_choice.h"
 
 namespace azl::cli {
+namespace {
+
+struct Change {
+  std::shared_ptr<Field> field;
+  FieldType type;
+  Truth old_value;
+};
+
+// Prints a change line for each field whose value now differs from its old
+// one; with known_value (a dry run), for every change, with that value.
+void PrintChanges(const CommandContext& context, const TableDef& table,
+                  const std::vector<Change>& changes, std::optional<Truth> known_value) {
+  for (const Change& c : changes) {
+    const Truth now = known_value ? *known_value : c.field->AllowZeroLength();
+    if ((now != kFalse) == (c.old_value != kFalse)) continue;
+    WriteChangeLine(context.out, table.Name(), c.field->Name(), c.type, c.old_value, now);
+  }
+}
+
+}  // namespace
 
 int RunSet(const CommandContext& context) {
   const Invocation& inv = context.invocation;
@@ -16,8 +37,12 @@ int RunSet(const CommandContext& context) {
   std::vector<std::shared_ptr<TableDef>> tables = ChosenTables(context.db, inv.tables);
   const Truth wanted = inv.allow ? kTrue : kFalse;
   FlushGuard flush(context.db, !inv.dry_run);
+  std::vector<Change> changes;
+  std::vector<FieldSetting> settings;
   for (const auto& table : tables) {
-    for (const auto& field : table->Fields()) {
+    changes.clear();
+    settings.clear();
+    for (auto& field : table->Fields()) {
       const FieldType type = field->Type();
       const bool chosen = (type == kTypeText && inv.text) || (type == kTypeMemo && inv.memo);
       if (!chosen) continue;
@@ -26,13 +51,29 @@ int RunSet(const CommandContext& context) {
       // the window's update does, not whether it is stored.
       const Truth old_value = field->AllowZeroLength();
       if ((old_value != kFalse) == inv.allow) continue;
-      Truth new_value = wanted;
-      if (!inv.dry_run) {
-        field->SetAllowZeroLength(wanted);
-        new_value = field->AllowZeroLength();
-      }
-      WriteChangeLine(context.out, table->Name(), field->Name(), type, old_value, new_value);
+      settings.push_back({field->Name(), wanted});
+      changes.push_back({std::move(field), type, old_value});
     }
+    if (changes.empty()) continue;
+    if (inv.dry_run) {
+      PrintChanges(context, *table, changes, wanted);
+      continue;
+    }
+    // One change per table is far cheaper than one per field. If it fails
+    // part-way (an engine may apply the settings one by one), the fields
+    // that did change are still reported before the error leaves.
+    try {
+      table->SetAllowZeroLengths(settings);
+    } catch (const EngineError&) {
+      try {
+        PrintChanges(context, *table, changes, std::nullopt);
+      } catch (const EngineError&) {
+        // The first error is the one to report.
+      }
+      throw;
+    }
+    // Read back rather than assumed: the lines report what the file holds.
+    PrintChanges(context, *table, changes, std::nullopt);
   }
   flush.Finish();
   return 0;
