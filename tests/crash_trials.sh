@@ -4,8 +4,9 @@
 #
 # Each trial copies the fixture, starts
 #   azl set COPY --allow --text --memo        (every listed table)
-# kills it after a random delay between 0 and a little more than one
-# uninterrupted run takes, and then requires of the copy:
+# kills it after a random delay (between 0 and about the time one
+# uninterrupted run takes, narrowed whenever a run finishes before its
+# kill), and then requires of the copy:
 #   1. azl fields reads it, lists the same fields in the same order, and
 #      every field shows its old value or its new one (never anything else);
 #   2. mdbtools reads it: mdb-tables lists the same user tables, mdb-prop
@@ -46,11 +47,17 @@ base="$work/base.mdb"
 cp "$fixture" "$base"
 "$azl" fields "$base" >"$work/old.txt" 2>"$work/err" || skip "azl cannot read yet: $(cat "$work/err")"
 
+# One uninterrupted run, timed three times on fresh copies; the shortest
+# sets the range of kill delays, so most kills land inside a run.
 full="$work/full.mdb"
-cp "$base" "$full"
-start=$(date +%s%N)
-"$azl" set "$full" "${set_args[@]}" >/dev/null 2>"$work/err" || skip "azl set cannot write yet: $(cat "$work/err")"
-run_ns=$(($(date +%s%N) - start))
+run_ns=0
+for ((i = 0; i < 3; i++)); do
+  cp "$base" "$full"
+  start=$(date +%s%N)
+  "$azl" set "$full" "${set_args[@]}" >/dev/null 2>"$work/err" || skip "azl set cannot write yet: $(cat "$work/err")"
+  elapsed=$(($(date +%s%N) - start))
+  ((run_ns == 0 || elapsed < run_ns)) && run_ns=$elapsed
+done
 "$azl" fields "$full" >"$work/new.txt" || { echo "FAIL: azl fields cannot read the file after an uninterrupted set"; exit 1; }
 if grep -q $'\tFalse$' "$work/new.txt"; then
   echo "FAIL: an uninterrupted set left fields False"; exit 1
@@ -130,8 +137,8 @@ if [[ -n "$problems" ]]; then
   failures=1
 fi
 
-# Random delays in microseconds over 0 .. 1.2 x one uninterrupted run.
-max_us=$((run_ns * 12 / 10 / 1000 + 1))
+# Random delays in microseconds over 0 .. one uninterrupted run, at first.
+max_us=$((run_ns / 1000 + 1))
 deadline=$(($(date +%s) + budget))
 done_trials=0
 interrupted=0
@@ -146,7 +153,14 @@ for ((trial = 1; trial <= trials; trial++)); do
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   status=$?
-  ((status == 137)) && interrupted=$((interrupted + 1))
+  # A run that finished before the kill taught us nothing about crashes:
+  # narrow the range of delays; widen it slowly after each kill.
+  if ((status == 137)); then
+    interrupted=$((interrupted + 1))
+    max_us=$((max_us * 21 / 20 + 1))
+  else
+    max_us=$((max_us * 4 / 5 + 1))
+  fi
   done_trials=$((done_trials + 1))
   problems="$(check "$copy")"
   if [[ -n "$problems" ]]; then
