@@ -5,6 +5,14 @@
 // selection, by a user click or by the program, synchronously, so
 // SetSelected runs the handler nested. Clearing and adding items block the
 // list's signals: they run nothing.
+//
+// Speed: Qt keeps a selection as a list of ranges and answers "is row i
+// selected?" by walking them. Items selected one at a time ("ALL", or a run
+// re-selecting each table) would leave one range per item and make every
+// question and change cost the length of the list. After each program change
+// the adapter therefore merges the ranges into runs of adjacent rows when
+// there are more than a few; that merge changes no item's flag and so runs
+// nothing.
 #ifndef AZLEDIT_WINDOWS_LIST_BOX_ADAPTER_H_
 #define AZLEDIT_WINDOWS_LIST_BOX_ADAPTER_H_
 
@@ -27,6 +35,8 @@ class ListBoxAdapter final : public azl::ListBox {
   std::string CurrentText() const override;
 
  private:
+  void mergeRanges();
+
   QListWidget* list_;
 };
 

@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
 
   auto* splash = new azl::ui::SplashWindow;
   splash->show();
-  QTest::qWaitForWindowExposed(splash);
+  (void)QTest::qWaitForWindowExposed(splash);
   splash->Form_activate();  // no-op if the window manager activated it already
   for (int tick = 0; tick < 7; ++tick) splash->Timer1_Timer();  // credit line fully grown
   if (!save(splash, outDir + QStringLiteral("/splash.png"))) return 1;
@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "azledit_screenshots: the window says: %s\n", qPrintable(text));
   });
   window.show();
-  QTest::qWaitForWindowExposed(&window);
+  (void)QTest::qWaitForWindowExposed(&window);
   if (argc == 3) {
     const QString database = QString::fromLocal8Bit(argv[2]);
     window.fileDialog().setChooser(
