@@ -10,6 +10,8 @@ std::optional<QString> askWithFileDialog(QWidget* parent, const FileChoice& choi
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // AnyFile: the name of a file whether it exists or not.
   dialog.setFileMode(QFileDialog::AnyFile);
+  // Qt's own dialog: a desktop's native one may refuse a missing file.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setNameFilter(choice.filter);
   dialog.setDirectory(choice.directory);
   dialog.selectFile(choice.fileName);

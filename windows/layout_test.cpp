@@ -107,6 +107,21 @@ TEST_F(MainWindowLayout, ListIsClippedByItsPanel) {
   EXPECT_EQ(lbx->visibleRegion().boundingRect().height(), px(2415) - px(405));
 }
 
+TEST_F(MainWindowLayout, TabOrderRunsOverTheControlsAsListed) {
+  for (const char* panel : {"Fram1", "Fram3", "ALZfram", "ShoBtn"}) {
+    window_.findChild<QWidget*>(QLatin1String(panel))->show();
+  }
+  const QStringList expected = {"Rtb1",     "Lbx",    "ZLF(1)", "ZLF(2)",  "GoBtn(1)", "CanclBtn",
+                                "ALZ",      "AllBtn", "ShoBtn", "ClosBtn", "OptSing"};
+  QStringList order;
+  QWidget* widget = window_.findChild<QWidget*>(QStringLiteral("Rtb1"));
+  do {
+    if (expected.contains(widget->objectName())) order.push_back(widget->objectName());
+    widget = widget->nextInFocusChain();
+  } while (widget->objectName() != QStringLiteral("Rtb1"));
+  EXPECT_EQ(order, expected);
+}
+
 TEST_F(MainWindowLayout, WindowCaptionClientAreaPlaceAndMenu) {
   EXPECT_EQ(window_.windowTitle(),
             QStringLiteral("Allow/Dissallow Zero length fields in Access Tables"));
