@@ -1,5 +1,6 @@
-// Placeholder until the Jet reader lands: every open fails cleanly.
+// The engine object: opens Jet 3, Jet 4 and ACE files.
 #include "dbengine/engine.h"
+#include "dbengine/jet_database.h"
 
 namespace azl {
 namespace {
@@ -7,9 +8,10 @@ namespace {
 class JetEngine final : public DBEngine {
  public:
   std::unique_ptr<Database> OpenDatabase(const std::string& path,
-                                         const OpenOptions&) override {
-    throw EngineError(ErrorNumber::kNotDatabase,
-                      "Cannot open '" + path + "': the engine is not built yet.");
+                                         const OpenOptions& options) override {
+    auto state = jet::DatabaseState::Open(path, options);
+    if (!state.ok()) throw jet::ToEngineError(state.status(), path);
+    return std::make_unique<jet::JetDatabase>(std::move(*state));
   }
 };
 

@@ -34,6 +34,7 @@ void Vetra::ReportEngineError(const EngineError& error) {
   ShowOnly = kFalse;
   OptBusy = kFalse;
   c_.Msg.Show("Error " + std::to_string(error.number()) + "\n\n" + error.text());
+  if (handler_depth_ == 0) CheckInvariants();
 }
 
 Database& Vetra::OpenDbOrThrow() {

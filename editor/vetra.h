@@ -14,7 +14,8 @@
 //
 // Errors: only opening a database looks at engine errors. An EngineError
 // thrown by any other handler leaves the handler at that point; the layer
-// that dispatches events catches it once and calls ReportEngineError.
+// that dispatches events catches it once and calls ReportEngineError
+// (RunHandler in editor/handler_guard.h does exactly that).
 #ifndef AZLEDIT_EDITOR_VETRA_H_
 #define AZLEDIT_EDITOR_VETRA_H_
 
@@ -132,8 +133,12 @@ class Vetra {
 
   // Db, or EngineError(kObjectClosed) when no handle is held.
   Database& OpenDbOrThrow();
-  void OpenChosenFile(ErrorState& state, bool& open_failed);
+  // Opens the dialog's file, asking for a password if the file has one.
+  // Returns whether Db now holds it; a failure is left in state.
+  bool OpenChosenFile(ErrorState& state);
+  // The end of a successful open: path, table list, panel, reset.
   void ShowOpenedFile(ErrorState& state);
+  // The end of a failed open: tell the user, show no database.
   void ForgetFailedFile(const ErrorState& state);
 
   // Debug builds: the window state holds its invariants between events.

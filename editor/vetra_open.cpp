@@ -7,6 +7,7 @@
 // database, with a word to the user.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "editor/vetra.h"
@@ -58,41 +59,38 @@ void Vetra::OpenDb_Click() {
     ListText.clear();
   });
 
-  bool open_failed = false;
-  OpenChosenFile(state, open_failed);
+  const bool opened = OpenChosenFile(state);
 
   if (state.number == ErrorNumber::kFileNotFound || state.number == ErrorNumber::kInvalidPath) {
     Step(state, [&] { c_.Msg.Show(c_.Dlg.FileName() + "\n\n" + kBadPathLine); });
     Step(state, [&] { c_.Dlg.SetFileName(InitFile); });
     return;
   }
-  if (open_failed) {
+  if (!opened) {
     ForgetFailedFile(state);
     return;
   }
   ShowOpenedFile(state);
 }
 
-void Vetra::OpenChosenFile(ErrorState& state, bool& open_failed) {
+bool Vetra::OpenChosenFile(ErrorState& state) {
   std::string path;
-  if (!Step(state, [&] { path = c_.Dlg.FileName(); })) {
-    open_failed = true;
-    return;
-  }
+  if (!Step(state, [&] { path = c_.Dlg.FileName(); })) return false;
   // On failure Db keeps what it held, which by now is no open database
   // when the window showed one: it was closed before the dialog.
-  open_failed = !Step(state, [&] { Db = engine_.OpenDatabase(path); });
-  if (!open_failed || state.number != ErrorNumber::kPasswordRequired) return;
+  if (Step(state, [&] { Db = engine_.OpenDatabase(path); })) return true;
+  if (state.number != ErrorNumber::kPasswordRequired) return false;
 
   // The file has a database password. The answer goes to the engine only;
   // a cancel or a wrong answer is a failed open like any other.
   std::optional<std::string> password;
-  if (!Step(state, [&] { password = c_.Password.Ask(path); }) || !password) return;
+  if (!Step(state, [&] { password = c_.Password.Ask(path); }) || !password) return false;
   ErrorState retry;
-  open_failed = !Step(retry, [&] {
+  const bool opened = Step(retry, [&] {
     Db = engine_.OpenDatabase(path, OpenOptions{.password = std::move(password)});
   });
-  state = retry.number != 0 ? retry : ErrorState{};
+  state = retry;
+  return opened;
 }
 
 void Vetra::ForgetFailedFile(const ErrorState& state) {

@@ -1,0 +1,146 @@
+#include "dbengine/catalog.h"
+
+#include "dbengine/coding.h"
+#include "dbengine/usage_map.h"
+
+namespace azl::jet {
+namespace {
+
+struct CatalogColumns {
+  const ColumnDef* id = nullptr;
+  const ColumnDef* parent_id = nullptr;
+  const ColumnDef* name = nullptr;
+  const ColumnDef* type = nullptr;
+  const ColumnDef* flags = nullptr;
+  const ColumnDef* lvprop = nullptr;
+};
+
+// An integer column's value, or nothing when NULL. A value narrower than
+// `size` is damage.
+Result<std::optional<std::uint32_t>> ReadInteger(const RowView& row, const ColumnDef& column,
+                                                 std::size_t size, std::int64_t page) {
+  auto range = row.Value(column);
+  if (!range.ok()) return range.status();
+  if (!*range) return std::optional<std::uint32_t>();
+  if ((*range)->length < size) return Corrupt(page, -1, "catalog column " + column.name);
+  const std::uint8_t* p = row.bytes().data() + (*range)->offset;
+  return std::optional<std::uint32_t>(size == 2 ? Load16(p) : Load32(p));
+}
+
+}  // namespace
+
+Result<Catalog> Catalog::Read(PageFile& pages, const TextCodec& codec) {
+  Catalog cat;
+  auto def = ReadTableDefinition(pages, PageNo(kCatalogTableDefPage), codec);
+  if (!def.ok()) return def.status();
+  cat.definition = std::move(*def);
+
+  CatalogColumns cols;
+  cols.id = cat.definition.FindColumn("Id");
+  cols.parent_id = cat.definition.FindColumn("ParentId");
+  cols.name = cat.definition.FindColumn("Name");
+  cols.type = cat.definition.FindColumn("Type");
+  cols.flags = cat.definition.FindColumn("Flags");
+  cols.lvprop = cat.definition.FindColumn("LvProp");
+  if (!cols.id || !cols.parent_id || !cols.name || !cols.type) {
+    return Corrupt(kCatalogTableDefPage, -1, "catalog definition (a required column is missing)");
+  }
+  if (cols.lvprop) cat.lvprop = *cols.lvprop;
+  const bool has_variable = cat.definition.has_variable_columns();
+
+  auto map = ReadUsageMap(pages, cat.definition.owned_map);
+  if (!map.ok()) return map.status();
+
+  // Local tables found before their container's Id is known.
+  struct Candidate {
+    std::int32_t parent_id;
+    CatalogTable table;
+  };
+  std::vector<Candidate> candidates;
+  bool have_container = false;
+
+  for (PageNo page_no : *map) {
+    auto image = pages.Read(page_no);
+    if (!image.ok()) return image.status();
+    // A page in the map that is not one of our data pages is a stale bit;
+    // its rows are not ours.
+    if ((**image)[0] != kPageData) continue;
+    auto page = DataPage::Parse(*image, page_no, pages.layout());
+    if (!page.ok()) return page.status();
+    if (page->owner() != kCatalogTableDefPage) continue;
+
+    for (std::size_t i = 0; i < page->row_count(); ++i) {
+      auto data = ReadTableRow(pages, *page, i);
+      if (!data.ok()) return data.status();
+      if (!*data) continue;  // deleted
+      const RowData& rd = **data;
+      auto row = RowView::Parse(rd.bytes(), pages.layout(), has_variable,
+                                rd.location.page.value(), rd.location.offset);
+      if (!row.ok()) return row.status();
+      const std::int64_t pg = rd.location.page.value();
+
+      auto type = ReadInteger(*row, *cols.type, 2, pg);
+      auto parent = ReadInteger(*row, *cols.parent_id, 4, pg);
+      auto name_range = row->Value(*cols.name);
+      if (!type.ok()) return type.status();
+      if (!parent.ok()) return parent.status();
+      if (!name_range.ok()) return name_range.status();
+      if (!*type || !*parent || !*name_range) continue;  // not an object we need
+      const auto obj_type = static_cast<std::int16_t>(**type);
+      const auto parent_id = static_cast<std::int32_t>(**parent);
+      std::string name = codec.Decode(row->bytes().subspan((*name_range)->offset,
+                                                           (*name_range)->length));
+
+      if (parent_id == kTablesContainerParent && name == "Tables") {
+        auto id = ReadInteger(*row, *cols.id, 4, pg);
+        if (!id.ok()) return id.status();
+        if (*id && !have_container) {
+          cat.tables_container_id = static_cast<std::int32_t>(**id);
+          have_container = true;
+        }
+        continue;
+      }
+      if (obj_type != kObjectLocalTable) continue;
+
+      CatalogTable t;
+      auto id = ReadInteger(*row, *cols.id, 4, pg);
+      if (!id.ok()) return id.status();
+      if (!*id) continue;
+      t.id = static_cast<std::int32_t>(**id);
+      t.tdef_page = PageNo(static_cast<std::uint32_t>(t.id) & kObjectIdPageMask);
+      t.name = std::move(name);
+      t.row = rd.location;
+      if (cols.flags) {
+        auto flags = ReadInteger(*row, *cols.flags, 4, pg);
+        if (!flags.ok()) return flags.status();
+        t.flags = flags->value_or(0);
+      }
+      if (cols.lvprop) {
+        auto lv = row->Value(*cols.lvprop);
+        if (!lv.ok()) return lv.status();
+        if (*lv) {
+          PropertyColumnLocation p;
+          p.var_slot = cols.lvprop->var_index;
+          p.row_begin = (*lv)->offset;
+          p.row_end = (*lv)->offset + (*lv)->length;
+          Bytes data = row->bytes().subspan(p.row_begin, (*lv)->length);
+          p.data.assign(data.begin(), data.end());
+          if ((*lv)->length >= kLongValueHeaderSize) {
+            p.header = LongValueHeader::Decode(row->bytes().subspan(p.row_begin));
+          }
+          t.properties = p;
+        }
+      }
+      candidates.push_back({parent_id, std::move(t)});
+    }
+  }
+
+  if (have_container) {
+    for (Candidate& c : candidates) {
+      if (c.parent_id == cat.tables_container_id) cat.tables.push_back(std::move(c.table));
+    }
+  }
+  return cat;
+}
+
+}  // namespace azl::jet

@@ -1,0 +1,69 @@
+// The catalog: MSysObjects, whose definition is always on page 2.
+//
+// Each live row is one object. The ones we need:
+//   - the container named "Tables" (ParentId 0x0F000000), whose Id is the
+//     ParentId of every table;
+//   - local tables: Type 1 with that ParentId; their definition is on page
+//     Id & 0xFFFFFF. Linked tables (Types 4 and 6) and queries have no local
+//     design and are left out.
+// Columns are found by name, never by position. Rows come from the pages in
+// MSysObjects' owned-pages map whose owner field is page 2; freed pages keep
+// stale rows, so the map decides, never a scan of the file.
+//
+// For every table the catalog keeps where its row lives and where the LvProp
+// value sits in it, so a writer can change the property blob in place.
+#ifndef AZLEDIT_DBENGINE_CATALOG_H_
+#define AZLEDIT_DBENGINE_CATALOG_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbengine/data_page.h"
+#include "dbengine/long_value.h"
+#include "dbengine/page_file.h"
+#include "dbengine/row.h"
+#include "dbengine/status.h"
+#include "dbengine/table_def.h"
+#include "dbengine/text.h"
+
+namespace azl::jet {
+
+inline constexpr std::int16_t kObjectLocalTable = 1;
+inline constexpr std::int32_t kTablesContainerParent = 0x0F000000;
+inline constexpr std::uint32_t kObjectIdPageMask = 0x00FFFFFF;
+
+// Where a table's LvProp column data is in its catalog row.
+struct PropertyColumnLocation {
+  std::size_t var_slot = 0;        // LvProp's slot in the row's offset table
+  std::size_t row_begin = 0;       // column data [begin, end) within the row
+  std::size_t row_end = 0;
+  LongValueHeader header;          // the 12-byte header found there
+  std::vector<std::uint8_t> data;  // the column data: header plus inline bytes
+};
+
+struct CatalogTable {
+  std::int32_t id = 0;
+  std::uint32_t flags = 0;
+  std::string name;                // UTF-8
+  PageNo tdef_page;
+  RowLocation row;                 // the catalog row (slot and real bytes)
+  // Nothing when LvProp is NULL: the table has no property blob.
+  std::optional<PropertyColumnLocation> properties;
+};
+
+struct Catalog {
+  TableDefinition definition;      // MSysObjects' own
+  std::optional<ColumnDef> lvprop;    // MSysObjects.LvProp, if it has one
+  std::int32_t tables_container_id = 0;
+  std::vector<CatalogTable> tables;   // catalog row order
+
+  // Reads MSysObjects and collects its local tables. Objects that are not
+  // local tables are decoded only as far as needed to reject them.
+  static Result<Catalog> Read(PageFile& pages, const TextCodec& codec);
+};
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_CATALOG_H_

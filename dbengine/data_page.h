@@ -1,0 +1,118 @@
+// Data pages (type 0x01): the row-offset table, row extents, and rows that
+// moved to another page.
+//
+// Header (offsets Jet 3 / Jet 4): type 0x01 at 0, 0x01 at 1, u16 free space
+// at 2, u32 owner at 4 (the owning table's TDEF page, or "LVAL"), u16 row
+// count at 8 / 12, then one u16 entry per row at 10 / 14:
+//
+//   BITS    MEANING
+//   0x1FFF  offset of the row's first byte in the page
+//   0x4000  the row's first 4 bytes point to where the row really is
+//   0x8000  deleted (an overflow target carries it too, so scans skip it)
+//
+// Rows are packed from the page end downward in row order: row 0 ends at the
+// page end, row i ends where row i-1 starts.
+//
+// A row pointer anywhere in the format is 4 bytes: u8 row, u24 page.
+#ifndef AZLEDIT_DBENGINE_DATA_PAGE_H_
+#define AZLEDIT_DBENGINE_DATA_PAGE_H_
+
+#include <cstdint>
+#include <optional>
+
+#include "dbengine/byte_reader.h"
+#include "dbengine/page_file.h"
+#include "dbengine/status.h"
+
+namespace azl::jet {
+
+inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
+inline constexpr std::uint16_t kRowOverflow = 0x4000;
+inline constexpr std::uint16_t kRowDeleted = 0x8000;
+// The owner field of a long-value page: the ASCII bytes "LVAL".
+inline constexpr std::uint32_t kLvalOwner = 0x4C41564C;
+
+struct RowPointer {
+  PageNo page;
+  std::uint8_t row = 0;
+
+  static RowPointer Decode(std::uint32_t raw) {
+    return RowPointer{PageNo(raw >> 8), static_cast<std::uint8_t>(raw & 0xFF)};
+  }
+  std::uint32_t Encode() const { return (page.value() << 8) | row; }
+  bool is_null() const { return page.value() == 0 && row == 0; }
+};
+
+// One slot of the row-offset table with its extent.
+struct RowSlot {
+  std::uint16_t entry = 0;   // raw, with flags
+  std::uint16_t start = 0;   // offset in the page
+  std::uint16_t length = 0;
+  bool deleted() const { return (entry & kRowDeleted) != 0; }
+  bool overflow() const { return (entry & kRowOverflow) != 0; }
+};
+
+class DataPage {
+ public:
+  // Checks the page type and that the row-offset table fits the page.
+  static Result<DataPage> Parse(PageRef image, PageNo number, const FormatLayout& layout);
+
+  PageNo number() const { return number_; }
+  const PageRef& image() const { return image_; }
+  std::uint32_t owner() const;
+  std::uint16_t row_count() const { return row_count_; }
+
+  // The slot and extent of row i; an extent outside the row area is damage.
+  Result<RowSlot> Slot(std::size_t i) const;
+
+  Bytes RowBytes(const RowSlot& slot) const {
+    return Bytes(image_->data() + slot.start, slot.length);
+  }
+
+ private:
+  DataPage(PageRef image, PageNo number, const FormatLayout& layout, std::uint16_t rows)
+      : image_(std::move(image)), number_(number), layout_(&layout), row_count_(rows) {}
+
+  std::uint16_t Entry(std::size_t i) const;
+
+  PageRef image_;
+  PageNo number_;
+  const FormatLayout* layout_;
+  std::uint16_t row_count_;
+};
+
+// Where a row lives. The slot that indexes and the catalog refer to is
+// (slot_page, slot_row); if it is an overflow pointer, the row's bytes are at
+// (page, row) instead.
+struct RowLocation {
+  PageNo slot_page;
+  std::uint8_t slot_row = 0;
+  bool via_overflow = false;
+  PageNo page;              // where the bytes are
+  std::uint8_t row = 0;
+  std::uint16_t offset = 0;  // of the row's first byte in that page
+  std::uint16_t length = 0;
+};
+
+// A row's bytes, kept alive with the page image they sit in.
+struct RowData {
+  RowLocation location;
+  PageRef image;
+  Bytes bytes() const { return Bytes(image->data() + location.offset, location.length); }
+};
+
+// Reads row `row` of a table's data page: nothing if the slot is deleted;
+// overflow pointers are followed (a bounded number of hops, each target a
+// data page with the same owner) and the target's bytes taken whatever its
+// own deleted flag says.
+Result<std::optional<RowData>> ReadTableRow(PageFile& pages, const DataPage& page,
+                                            std::size_t row);
+
+// Reads the row a pointer names on a data page, flags ignored: long-value
+// rows and usage-map rows are reached only through pointers.
+// REQUIRES nothing of the pointer: page and row are checked.
+Result<RowData> ReadRowAt(PageFile& pages, RowPointer where, const char* what);
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_DATA_PAGE_H_

@@ -1,0 +1,378 @@
+#include "dbengine/jet_database.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "dbengine/file.h"
+#include "dbengine/property_writer.h"
+
+namespace azl::jet {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// A key under which names that NamesEqual takes for the same always meet:
+// ASCII letters folded to lower case, and every character whose case
+// partner might lie outside ASCII (non-ASCII bytes, and i, k, s, which have
+// such partners) left out. Lookups compare the candidates with NamesEqual.
+std::string LookupKey(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (char ch : name) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) continue;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    if (c == 'i' || c == 'k' || c == 's') continue;
+    key.push_back(static_cast<char>(c));
+  }
+  return key;
+}
+
+// The path checks made before touching the file, in the order Access makes
+// them: a name that cannot be a file, a folder that is not there, a file
+// that is not there.
+Status CheckPath(const std::string& path) {
+  if (path.empty()) return Status::Error(Code::kInvalidPath, "the path is empty");
+  if (path.find_first_of("*?") != std::string::npos) {
+    return Status::Error(Code::kInvalidPath, "the name holds a wildcard");
+  }
+  const fs::path p(path);
+  std::error_code ec;
+  const fs::path folder = p.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    return Status::Error(Code::kInvalidPath, "the folder does not exist");
+  }
+  const fs::file_status st = fs::status(p, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    if (ec == std::errc::permission_denied) {
+      return Status::Error(Code::kNoPermission, "no permission");
+    }
+    return Status::Error(Code::kIoError, ec.message());
+  }
+  if (!fs::exists(st)) return Status::Error(Code::kNotFound, "no such file");
+  if (fs::is_directory(st)) return Status::Error(Code::kCorruption, "it is a folder");
+  return Status::Ok();
+}
+
+bool PasswordMatches(const DbHeader& header, const TextCodec& codec,
+                     const std::optional<std::string>& given) {
+  if (!header.has_password()) return true;
+  if (!given) return false;
+  std::vector<std::uint8_t> encoded = codec.Encode(*given);
+  // The header has room for 20 characters; longer passwords cannot match.
+  return encoded == header.password;
+}
+
+class JetField final : public Field {
+ public:
+  JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
+      : state_(std::move(state)), table_(table), column_number_(column.number),
+        name_(column.name), type_(FieldTypeOf(column.type)) {}
+
+  FieldType Type() const override {
+    state_->CheckOpen();
+    return type_;
+  }
+  const std::string& Name() const override {
+    state_->CheckOpen();
+    return name_;
+  }
+  Truth AllowZeroLength() const override { return Stored().value_or(false) ? kTrue : kFalse; }
+  bool AllowZeroLengthStored() const override { return Stored().has_value(); }
+
+  void SetAllowZeroLength(Truth value) override {
+    state_->CheckOpen();
+    if (state_->read_only()) {
+      throw EngineError(ErrorNumber::kReadOnly,
+                        "The database " + Quoted(state_->path()) +
+                            " is open read-only; AllowZeroLength of " + name_ +
+                            " cannot be changed.");
+    }
+    if (state_->write_failed()) {
+      throw EngineError(ErrorNumber::kIoError,
+                        "An earlier write to " + Quoted(state_->path()) +
+                            " failed; close and reopen it before changing anything else.");
+    }
+    const TableDefinition& def = state_->Definition(table_);
+    const ColumnDef* column = def.FindColumn(name_);
+    if (column == nullptr || (column->type != kColText && column->type != kColMemo)) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "AllowZeroLength applies to text and memo fields only, not to " + name_ +
+                            ".");
+    }
+    if (column->calculated()) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "The calculated field " + name_ + " has no AllowZeroLength.");
+    }
+    const Status s = WriteAllowZeroLength(*state_, table_, *column, value != 0);
+    if (!s.ok()) state_->Throw(s);
+  }
+
+ private:
+  std::optional<bool> Stored() const {
+    state_->CheckOpen();
+    const PropertyBlob* blob = state_->Properties(table_);
+    return blob ? blob->AllowZeroLength(name_) : std::nullopt;
+  }
+
+  std::shared_ptr<DatabaseState> state_;
+  std::size_t table_;
+  // The descriptor (with its calculated, fixed and compressed flags) is
+  // state_->Definition(table_)'s column of this number.
+  std::uint16_t column_number_;
+  std::string name_;
+  FieldType type_;
+};
+
+class JetTableDef final : public TableDef {
+ public:
+  JetTableDef(std::shared_ptr<DatabaseState> state, std::size_t table)
+      : state_(std::move(state)), table_(table), name_(state_->table(table).catalog.name) {}
+
+  const std::string& Name() const override {
+    state_->CheckOpen();
+    return name_;
+  }
+
+  std::vector<std::shared_ptr<Field>> Fields() override {
+    state_->CheckOpen();
+    const TableDefinition& def = state_->Definition(table_);
+    std::vector<std::shared_ptr<Field>> fields;
+    fields.reserve(def.columns.size());
+    for (const ColumnDef& c : def.columns) {
+      fields.push_back(std::make_shared<JetField>(state_, table_, c));
+    }
+    return fields;
+  }
+
+ private:
+  std::shared_ptr<DatabaseState> state_;
+  std::size_t table_;
+  std::string name_;
+};
+
+}  // namespace
+
+EngineError ToEngineError(const Status& status, const std::string& path) {
+  const std::string file = Quoted(path);
+  const std::string& why = status.message();
+  switch (status.code()) {
+    case Code::kNotFound:
+      return EngineError(ErrorNumber::kFileNotFound, "Could not find file " + file + ".");
+    case Code::kInvalidPath:
+      return EngineError(ErrorNumber::kInvalidPath,
+                         file + " is not a valid path (" + why + ").");
+    case Code::kCorruption:
+      return EngineError(ErrorNumber::kNotDatabase,
+                         "The file " + file + " is not an Access database or is damaged (" +
+                             why + ").");
+    case Code::kNotSupported:
+      return EngineError(ErrorNumber::kEncryptionUnsupported,
+                         "The file " + file + " is encrypted in a way that cannot be read (" +
+                             why + ").");
+    case Code::kPasswordRequired:
+      return EngineError(ErrorNumber::kPasswordRequired,
+                         "The password for " + file + " is missing or wrong.");
+    case Code::kNoPermission:
+      return EngineError(ErrorNumber::kNoPermission,
+                         "No permission to read the file " + file + ".");
+    case Code::kInUse:
+      return EngineError(ErrorNumber::kInUse, "The file " + file + " is in use.");
+    case Code::kReadOnly:
+      return EngineError(ErrorNumber::kReadOnly,
+                         "The database " + file + " is open read-only.");
+    case Code::kInvalidArgument:
+      return EngineError(ErrorNumber::kInvalidOperation,
+                         "Invalid operation on " + file + " (" + why + ").");
+    case Code::kIoError:
+    case Code::kOk:
+      break;
+  }
+  return EngineError(ErrorNumber::kIoError, "Disk or file error on " + file + " (" + why + ").");
+}
+
+FieldType FieldTypeOf(std::uint8_t stored_type) {
+  switch (stored_type) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
+    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
+      return stored_type;
+    case 0x0F: return kTypeGuid;
+    case 0x10: return kTypeDecimal;
+    case 0x12: return kTypeAttachment;
+    case 0x13: return kTypeBigInt;
+    default:
+      // Types we have no public code for stay distinct from every known code
+      // (and so are never taken for text or memo).
+      return static_cast<FieldType>(0x100 | stored_type);
+  }
+}
+
+Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& path,
+                                                           const OpenOptions& options) {
+  AZL_RETURN_IF_ERROR(CheckPath(path));
+
+  // A file, or a folder, we may not write to opens read-only: the user can
+  // still look, and the first write says why it cannot be made.
+  bool read_only = options.read_only;
+  if (!read_only) {
+    const fs::path folder = fs::path(path).parent_path();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) read_only = true;
+  }
+  auto file = PosixFile::Open(path, !read_only);
+  if (!file.ok() && !read_only && file.status().code() == Code::kNoPermission) {
+    read_only = true;
+    file = PosixFile::Open(path, false);
+  }
+  if (!file.ok()) return file.status();
+  if (!read_only) {
+    // One writer at a time: the lock lasts as long as the file stays open.
+    AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
+  }
+  return OpenFile(std::move(*file), path, options, read_only);
+}
+
+Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<File> file,
+                                                               const std::string& path,
+                                                               const OpenOptions& options,
+                                                               bool read_only) {
+  std::vector<std::uint8_t> page0(kDbHeaderBytes);
+  if (file->Size() < kDbHeaderBytes) return Corrupt(0, -1, "database header (file too short)");
+  AZL_RETURN_IF_ERROR(file->ReadAt(0, page0));
+  auto header = ParseDbHeader(page0);
+  if (!header.ok()) return header.status();
+
+  std::shared_ptr<DatabaseState> s(new DatabaseState());
+  s->path_ = path;
+  s->read_only_ = read_only;
+  s->header_ = std::move(*header);
+  s->codec_ = s->header_.layout->text_is_ucs2
+                  ? TextCodec::Ucs2()
+                  : TextCodec::CodePage(s->header_.code_page != 0 ? s->header_.code_page : 1252);
+  // A database password guards reading as well as writing.
+  if (!PasswordMatches(s->header_, s->codec_, options.password)) {
+    return Status::Error(Code::kPasswordRequired, "password missing or wrong");
+  }
+
+  auto pages = PageFile::Open(std::move(file), s->header_);
+  if (!pages.ok()) return pages.status();
+  s->pages_ = std::move(*pages);
+
+  auto catalog = Catalog::Read(*s->pages_, s->codec_);
+  if (!catalog.ok()) return catalog.status();
+  s->catalog_ = std::move(*catalog);
+
+  s->tables_.reserve(s->catalog_.tables.size());
+  for (CatalogTable& t : s->catalog_.tables) {
+    s->by_key_.emplace(LookupKey(t.name), s->tables_.size());
+    s->tables_.push_back(TableState{std::move(t), {}, false, {}, {}});
+  }
+  s->catalog_.tables.clear();
+  s->sorted_.resize(s->tables_.size());
+  for (std::size_t i = 0; i < s->sorted_.size(); ++i) s->sorted_[i] = i;
+  std::stable_sort(s->sorted_.begin(), s->sorted_.end(), [&](std::size_t a, std::size_t b) {
+    return NameLess(s->tables_[a].catalog.name, s->tables_[b].catalog.name);
+  });
+  s->open_ = true;
+  return s;
+}
+
+void DatabaseState::Close() {
+  open_ = false;
+  pages_.reset();
+  tables_.clear();
+  sorted_.clear();
+  by_key_.clear();
+}
+
+void DatabaseState::CheckOpen() const {
+  if (!open_) {
+    throw EngineError(ErrorNumber::kObjectClosed,
+                      "The database " + Quoted(path_) + " is closed.");
+  }
+}
+
+void DatabaseState::Throw(const Status& status) const { throw ToEngineError(status, path_); }
+
+std::optional<std::size_t> DatabaseState::FindTable(std::string_view name) const {
+  std::optional<std::size_t> found;
+  auto [first, last] = by_key_.equal_range(LookupKey(name));
+  for (auto it = first; it != last; ++it) {
+    // Of several tables of the same name (damage), take the one listed first.
+    if (NamesEqual(tables_[it->second].catalog.name, name) &&
+        (!found || NameLess(tables_[it->second].catalog.name, tables_[*found].catalog.name))) {
+      found = it->second;
+    }
+  }
+  return found;
+}
+
+const TableDefinition& DatabaseState::Definition(std::size_t table) {
+  TableState& t = tables_[table];
+  if (!t.definition) {
+    auto def = ReadTableDefinition(*pages_, t.catalog.tdef_page, codec_);
+    if (!def.ok()) Throw(def.status());
+    t.definition = std::move(*def);
+  }
+  return *t.definition;
+}
+
+const PropertyBlob* DatabaseState::Properties(std::size_t table) {
+  TableState& t = tables_[table];
+  if (!t.properties_loaded) {
+    if (t.catalog.properties) {
+      const PropertyColumnLocation& loc = *t.catalog.properties;
+      auto value = ReadLongValue(*pages_, loc.data, t.catalog.row.page, t.catalog.row.row,
+                                 t.catalog.row.offset + loc.row_begin);
+      if (!value.ok()) Throw(value.status());
+      auto blob = PropertyBlob::Parse(value->bytes, codec_);
+      if (!blob.ok()) Throw(blob.status());
+      t.property_value = std::move(*value);
+      t.properties = std::move(*blob);
+    }
+    t.properties_loaded = true;
+  }
+  return t.properties ? &*t.properties : nullptr;
+}
+
+void DatabaseState::InvalidateProperties(std::size_t table) {
+  TableState& t = tables_[table];
+  t.properties_loaded = false;
+  t.property_value.reset();
+  t.properties.reset();
+}
+
+JetDatabase::~JetDatabase() { state_->Close(); }
+
+std::vector<std::shared_ptr<TableDef>> JetDatabase::TableDefs() {
+  state_->CheckOpen();
+  std::vector<std::shared_ptr<TableDef>> out;
+  out.reserve(state_->sorted_tables().size());
+  for (std::size_t i : state_->sorted_tables()) {
+    out.push_back(std::make_shared<JetTableDef>(state_, i));
+  }
+  return out;
+}
+
+std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
+  state_->CheckOpen();
+  auto i = state_->FindTable(name);
+  if (!i) {
+    throw EngineError(ErrorNumber::kItemNotFound, "No table named '" + std::string(name) +
+                                                      "' in " + Quoted(state_->path()) + ".");
+  }
+  return std::make_shared<JetTableDef>(state_, *i);
+}
+
+void JetDatabase::Flush() {
+  state_->CheckOpen();
+  if (state_->read_only()) return;
+  const Status s = state_->pages().Sync();
+  if (!s.ok()) state_->Throw(s);
+}
+
+}  // namespace azl::jet

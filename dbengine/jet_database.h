@@ -1,0 +1,142 @@
+// An open Jet 3 / Jet 4 / ACE database behind the public Database interface.
+//
+// DatabaseState holds everything an open file needs, shared by the Database
+// handle and every TableDef and Field handed out, so those can tell when the
+// database has been closed. The catalog is read once at open; a table's
+// definition and its parsed property blob are read on first use and cached.
+//
+// For the writer, each table keeps where its property blob lives:
+//   - TableState::catalog.row: the catalog row's slot (slot_page, slot_row)
+//     and, when that slot is an overflow pointer (via_overflow), where the
+//     row's bytes really are (page, row, offset, length);
+//   - TableState::catalog.properties: LvProp's variable slot, the column
+//     data's range within the row, its 12-byte long-value header and the
+//     column data itself (header plus any inline bytes);
+//   - TableState::property_value->pieces: every physical piece of the blob
+//     (page, row, offset in the page, blob byte range);
+//   - DatabaseState::catalog.definition.FindLongValueMaps(lvprop->number):
+//     LvProp's own owned-pages and free-space maps; kGlobalUsageMap
+//     (usage_map.h) is the global map.
+// After changing a blob, the writer calls InvalidateProperties(table).
+#ifndef AZLEDIT_DBENGINE_JET_DATABASE_H_
+#define AZLEDIT_DBENGINE_JET_DATABASE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dbengine/catalog.h"
+#include "dbengine/db_header.h"
+#include "dbengine/engine.h"
+#include "dbengine/file.h"
+#include "dbengine/long_value.h"
+#include "dbengine/page_file.h"
+#include "dbengine/property_blob.h"
+#include "dbengine/status.h"
+#include "dbengine/table_def.h"
+#include "dbengine/text.h"
+
+namespace azl::jet {
+
+// The one mapping from internal Status to the numbered error callers see.
+// The text names the file.
+EngineError ToEngineError(const Status& status, const std::string& path);
+
+struct TableState {
+  CatalogTable catalog;
+  std::optional<TableDefinition> definition;  // read on first use
+  bool properties_loaded = false;
+  std::optional<LongValue> property_value;    // nothing: LvProp is NULL
+  std::optional<PropertyBlob> properties;
+};
+
+class DatabaseState {
+ public:
+  static Result<std::shared_ptr<DatabaseState>> Open(const std::string& path,
+                                                     const OpenOptions& options);
+
+  // Opens a database over an already open file; `path` only names it in
+  // messages. Tests use it to put a fault-injecting file underneath.
+  static Result<std::shared_ptr<DatabaseState>> OpenFile(std::unique_ptr<File> file,
+                                                         const std::string& path,
+                                                         const OpenOptions& options,
+                                                         bool read_only);
+
+  const std::string& path() const { return path_; }
+  bool is_open() const { return open_; }
+  bool read_only() const { return read_only_; }
+
+  // After a write failed part-way, the file holds only complete steps, but
+  // what this process knows of it may not match: no further writes.
+  bool write_failed() const { return write_failed_; }
+  void MarkWriteFailed() { write_failed_ = true; }
+  void Close();
+
+  // Throws EngineError(kObjectClosed) once the database is closed.
+  void CheckOpen() const;
+
+  const DbHeader& header() const { return header_; }
+  const TextCodec& codec() const { return codec_; }
+  PageFile& pages() { return *pages_; }
+  const Catalog& catalog() const { return catalog_; }
+
+  std::size_t table_count() const { return tables_.size(); }
+  // Table indexes in the order Access lists names.
+  const std::vector<std::size_t>& sorted_tables() const { return sorted_; }
+  // The index of the table of that name, if any.
+  std::optional<std::size_t> FindTable(std::string_view name) const;
+  TableState& table(std::size_t i) { return tables_[i]; }
+
+  // Each throws EngineError on damage.
+  const TableDefinition& Definition(std::size_t table);
+  // The parsed blob, or nullptr when the table has none.
+  const PropertyBlob* Properties(std::size_t table);
+  void InvalidateProperties(std::size_t table);
+
+  // Throws EngineError for the status (which must not be OK).
+  [[noreturn]] void Throw(const Status& status) const;
+
+ private:
+  DatabaseState() = default;
+
+  std::string path_;
+  bool open_ = false;
+  bool read_only_ = false;
+  bool write_failed_ = false;
+  DbHeader header_;
+  TextCodec codec_ = TextCodec::Ucs2();
+  std::unique_ptr<PageFile> pages_;
+  Catalog catalog_;
+  std::vector<TableState> tables_;
+  std::vector<std::size_t> sorted_;
+  std::unordered_multimap<std::string, std::size_t> by_key_;
+};
+
+class JetDatabase final : public Database {
+ public:
+  explicit JetDatabase(std::shared_ptr<DatabaseState> state) : state_(std::move(state)) {}
+  ~JetDatabase() override;
+
+  const std::string& Path() const override { return state_->path(); }
+  bool IsOpen() const override { return state_->is_open(); }
+  bool IsReadOnly() const override { return state_->read_only(); }
+  void Close() override { state_->Close(); }
+  std::vector<std::shared_ptr<TableDef>> TableDefs() override;
+  std::shared_ptr<TableDef> FindTableDef(std::string_view name) override;
+  void Flush() override;
+
+  DatabaseState& state() { return *state_; }
+
+ private:
+  std::shared_ptr<DatabaseState> state_;
+};
+
+// The public field type code for a stored column type.
+FieldType FieldTypeOf(std::uint8_t stored_type);
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_JET_DATABASE_H_

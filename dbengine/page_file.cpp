@@ -1,0 +1,98 @@
+#include "dbengine/page_file.h"
+
+#include <array>
+
+#include "dbengine/coding.h"
+#include "dbengine/rc4.h"
+
+namespace azl::jet {
+
+std::string ToString(PageNo page) {
+  return page.is_none() ? std::string("none") : std::to_string(page.value());
+}
+
+Result<std::unique_ptr<PageFile>> PageFile::Open(std::unique_ptr<File> file,
+                                                 const DbHeader& header,
+                                                 std::size_t cache_pages) {
+  const std::uint64_t size = file->Size();
+  const std::size_t page_size = header.layout->page_size;
+  if (size % page_size != 0) {
+    return Corrupt(-1, static_cast<std::int64_t>(size), "file size (not a whole number of pages)");
+  }
+  const std::uint64_t pages = size / page_size;
+  // Row pointers hold 24-bit page numbers; a bigger file is not one of ours.
+  if (pages < 3 || pages > 0xFFFFFF) {
+    return Corrupt(-1, static_cast<std::int64_t>(size), "file size");
+  }
+  std::unique_ptr<PageFile> pf(new PageFile(std::move(file), header,
+                                            static_cast<std::uint32_t>(pages),
+                                            cache_pages == 0 ? 1 : cache_pages));
+  // Cheap check that also catches encodings we do not know: page 1 is the
+  // global usage map's data page and page 2 the catalog's definition.
+  auto p1 = pf->ReadTyped(PageNo(1), kPageData, "first data page");
+  if (!p1.ok()) return p1.status();
+  auto p2 = pf->ReadTyped(PageNo(2), kPageTableDef, "catalog definition page");
+  if (!p2.ok()) return p2.status();
+  return pf;
+}
+
+void PageFile::Encode(std::uint32_t page, std::span<std::uint8_t> image) const {
+  if (page_key_ == 0 || page == 0) return;
+  std::array<std::uint8_t, 4> key;
+  Store32(key.data(), PageKey(page_key_, page));
+  Rc4Apply(key, image);
+}
+
+void PageFile::Remember(std::uint32_t page, PageRef image) {
+  auto [it, inserted] = cache_.insert_or_assign(page, std::move(image));
+  if (!inserted) return;
+  cache_order_.push_back(page);
+  while (cache_order_.size() > cache_capacity_) {
+    cache_.erase(cache_order_.front());
+    cache_order_.pop_front();
+  }
+}
+
+Result<PageRef> PageFile::Read(PageNo page) {
+  if (overlay_ != nullptr && !page.is_none()) {
+    if (auto it = overlay_->find(page.value()); it != overlay_->end()) {
+      return PageRef(std::make_shared<PageImage>(it->second));
+    }
+  }
+  if (page.is_none() || page.value() >= page_count_) {
+    return Corrupt(page.is_none() ? -1 : page.value(), -1,
+                   "page number (past the end of the file)");
+  }
+  if (auto it = cache_.find(page.value()); it != cache_.end()) return it->second;
+  auto image = std::make_shared<PageImage>(page_size());
+  AZL_RETURN_IF_ERROR(file_->ReadAt(static_cast<std::uint64_t>(page.value()) * page_size(),
+                                    *image));
+  Encode(page.value(), *image);
+  PageRef ref = std::move(image);
+  Remember(page.value(), ref);
+  return ref;
+}
+
+Result<PageRef> PageFile::ReadTyped(PageNo page, std::uint8_t type, const char* what) {
+  auto r = Read(page);
+  if (!r.ok()) return r;
+  const PageImage& p = **r;
+  if (p[0] != type || p[1] != 0x01) return Corrupt(page.value(), 0, what);
+  return r;
+}
+
+Status PageFile::Write(PageNo page, Bytes image) {
+  if (page.is_none() || page.value() > page_count_ || page.value() == 0 ||
+      image.size() != page_size()) {
+    return Status::Error(Code::kInvalidArgument, "write of page " + ToString(page) + " refused");
+  }
+  PageImage encoded(image.begin(), image.end());
+  Encode(page.value(), encoded);
+  AZL_RETURN_IF_ERROR(
+      file_->WriteAt(static_cast<std::uint64_t>(page.value()) * page_size(), encoded));
+  if (page.value() == page_count_) ++page_count_;
+  Remember(page.value(), std::make_shared<PageImage>(image.begin(), image.end()));
+  return Status::Ok();
+}
+
+}  // namespace azl::jet

@@ -1,0 +1,119 @@
+// Whole pages of a database file, by number.
+//
+// PageFile is the only code that knows pages may be RC4-encoded: in a Jet 3
+// or Jet 4 file whose header key is non-zero, every page but page 0 is
+// encoded with the key (header key XOR page number). Everything above it
+// works on decoded page images.
+//
+// Reads go through a small bounded cache of decoded pages (pread per miss,
+// no mapping of the file), so memory stays flat however big the file is and
+// a file shortened under us gives an I/O error.
+//
+// Invariants:
+//   1. Every page number is checked against the page count before any read;
+//      a number past the end is damage (kCorruption), not an I/O error.
+//   2. The page count is fixed at open from the file size, which must be a
+//      whole number of pages; Write may append exactly one page at the end.
+//   3. A page handed out is immutable; Write replaces the cached image.
+#ifndef AZLEDIT_DBENGINE_PAGE_FILE_H_
+#define AZLEDIT_DBENGINE_PAGE_FILE_H_
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dbengine/byte_reader.h"
+#include "dbengine/db_header.h"
+#include "dbengine/file.h"
+#include "dbengine/format_layout.h"
+#include "dbengine/status.h"
+
+namespace azl::jet {
+
+// A page number. Page 0 is the database header, so 0 cannot mean "no page";
+// the default-constructed PageNo is None() instead, which is no page of any
+// file (pointers on disk hold at most 24 bits).
+class PageNo {
+ public:
+  constexpr PageNo() = default;
+  constexpr explicit PageNo(std::uint32_t value) : value_(value) {}
+  static constexpr PageNo None() { return PageNo(); }
+
+  constexpr bool is_none() const { return value_ == kNone; }
+  constexpr std::uint32_t value() const { return value_; }
+  friend constexpr auto operator<=>(PageNo, PageNo) = default;
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  std::uint32_t value_ = kNone;
+};
+
+std::string ToString(PageNo page);
+
+using PageImage = std::vector<std::uint8_t>;
+using PageRef = std::shared_ptr<const PageImage>;
+
+class PageFile {
+ public:
+  // Takes the file; the header must have been read from its page 0. Fails
+  // (kCorruption) unless the size is a whole number of pages, at least three,
+  // and pages 1 and 2 decode to a data page and a table definition.
+  static Result<std::unique_ptr<PageFile>> Open(std::unique_ptr<File> file,
+                                                const DbHeader& header,
+                                                std::size_t cache_pages = kDefaultCachePages);
+
+  const FormatLayout& layout() const { return *layout_; }
+  std::size_t page_size() const { return layout_->page_size; }
+  std::uint32_t page_count() const { return page_count_; }
+  bool encoded() const { return page_key_ != 0; }
+
+  // The decoded page.
+  Result<PageRef> Read(PageNo page);
+
+  // The decoded page, which must have type byte `type` (and 0x01 after it);
+  // `what` names it in the error.
+  Result<PageRef> ReadTyped(PageNo page, std::uint8_t type, const char* what);
+
+  // Writes a whole decoded page image (encoding it as the file requires).
+  // page may be page_count() to append a page.
+  // REQUIRES: image.size() == page_size().
+  Status Write(PageNo page, Bytes image);
+
+  Status Sync() { return file_->Sync(); }
+
+  // While set, Read sees these decoded images in place of the file's pages,
+  // appended pages included, and leaves the cache alone. A writer uses it to
+  // read back what it is about to write before writing it.
+  // REQUIRES: overlay outlives its use; SetOverlay(nullptr) ends it.
+  void SetOverlay(const std::map<std::uint32_t, PageImage>* overlay) { overlay_ = overlay; }
+
+  static constexpr std::size_t kDefaultCachePages = 64;
+
+ private:
+  PageFile(std::unique_ptr<File> file, const DbHeader& header, std::uint32_t page_count,
+           std::size_t cache_pages)
+      : file_(std::move(file)), layout_(header.layout), page_key_(header.page_key),
+        page_count_(page_count), cache_capacity_(cache_pages) {}
+
+  void Encode(std::uint32_t page, std::span<std::uint8_t> image) const;
+  void Remember(std::uint32_t page, PageRef image);
+
+  std::unique_ptr<File> file_;
+  const FormatLayout* layout_;
+  std::uint32_t page_key_;
+  std::uint32_t page_count_;
+  std::size_t cache_capacity_;
+  std::unordered_map<std::uint32_t, PageRef> cache_;
+  std::deque<std::uint32_t> cache_order_;  // oldest first
+  const std::map<std::uint32_t, PageImage>* overlay_ = nullptr;
+};
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_PAGE_FILE_H_

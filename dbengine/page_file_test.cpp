@@ -1,0 +1,130 @@
+#include "dbengine/page_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "dbengine/coding.h"
+#include "dbengine/rc4.h"
+#include "dbengine/test_pages.h"
+
+namespace azl::jet {
+namespace {
+
+using testing::ByteVec;
+using testing::DataPageImage;
+using testing::TableDefPageImage;
+
+// A Jet 4 file of `count` pages where page n > 2 holds n in bytes 8..11,
+// RC4-encoded page by page with (key XOR n) when key is non-zero.
+ByteVec EncodedFile(std::uint32_t count, std::uint32_t key) {
+  ByteVec bytes;
+  for (std::uint32_t n = 0; n < count; ++n) {
+    ByteVec page = n == 0 ? ByteVec(4096, 0) : n == 2 ? TableDefPageImage(kJet4Layout)
+                                                      : DataPageImage(kJet4Layout, 0, {});
+    if (n > 2) Store32(&page[8], n);
+    if (key != 0 && n != 0) {
+      std::array<std::uint8_t, 4> k;
+      Store32(k.data(), key ^ n);
+      Rc4Apply(k, page);
+    }
+    bytes.insert(bytes.end(), page.begin(), page.end());
+  }
+  return bytes;
+}
+
+std::unique_ptr<PageFile> OpenBytes(ByteVec bytes, std::uint32_t key, std::size_t cache = 4) {
+  DbHeader h;
+  h.layout = &kJet4Layout;
+  h.page_key = key;
+  auto pf = PageFile::Open(std::make_unique<MemoryFile>(std::move(bytes)), h, cache);
+  EXPECT_TRUE(pf.ok()) << pf.status().message();
+  return pf.ok() ? std::move(*pf) : nullptr;
+}
+
+TEST(PageFileTest, EncodedPagesAreDecodedWithTheirOwnKeys) {
+  auto pf = OpenBytes(EncodedFile(20, 0x6B39DAC7), 0x6B39DAC7, 4);
+  ASSERT_TRUE(pf);
+  EXPECT_TRUE(pf->encoded());
+  // Twice over, so that the small cache is refilled in between.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::uint32_t n = 3; n < 20; ++n) {
+      auto p = pf->Read(PageNo(n));
+      ASSERT_TRUE(p.ok());
+      EXPECT_EQ((**p)[0], kPageData);
+      EXPECT_EQ(Load32(&(**p)[8]), n);
+    }
+  }
+}
+
+TEST(PageFileTest, WrittenPagesAreEncodedAgain) {
+  const std::uint32_t key = 0x01020304;
+  ByteVec original = EncodedFile(4, key);
+  auto file = std::make_unique<MemoryFile>(original);
+  MemoryFile* raw = file.get();
+  DbHeader h;
+  h.layout = &kJet4Layout;
+  h.page_key = key;
+  auto pf = PageFile::Open(std::move(file), h);
+  ASSERT_TRUE(pf.ok());
+  ByteVec image = DataPageImage(kJet4Layout, 99, {{{1, 2, 3}}});
+  ASSERT_TRUE((*pf)->Write(PageNo(3), image).ok());
+  ASSERT_TRUE((*pf)->Write(PageNo(4), image).ok());  // appends
+  EXPECT_EQ((*pf)->page_count(), 5u);
+  // On disk: the image encoded with the page's own key.
+  for (std::uint32_t n : {3u, 4u}) {
+    ByteVec on_disk(raw->bytes().begin() + n * 4096, raw->bytes().begin() + (n + 1) * 4096);
+    std::array<std::uint8_t, 4> k;
+    Store32(k.data(), key ^ n);
+    Rc4Apply(k, on_disk);
+    EXPECT_EQ(on_disk, image) << n;
+  }
+  // Reopened, the pages read back as written.
+  auto again = OpenBytes(raw->bytes(), key);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(**again->Read(PageNo(4)), image);
+  EXPECT_FALSE((*pf)->Write(PageNo(0), image).ok());  // page 0 is never written
+  EXPECT_FALSE((*pf)->Write(PageNo(9), image).ok());  // no gaps
+}
+
+TEST(PageFileTest, PageNumbersAreChecked) {
+  auto pf = OpenBytes(EncodedFile(5, 0), 0);
+  ASSERT_TRUE(pf);
+  EXPECT_TRUE(pf->Read(PageNo(4)).ok());
+  EXPECT_EQ(pf->Read(PageNo(5)).status().code(), Code::kCorruption);
+  EXPECT_EQ(pf->Read(PageNo::None()).status().code(), Code::kCorruption);
+  EXPECT_EQ(pf->ReadTyped(PageNo(3), kPageTableDef, "x").status().code(), Code::kCorruption);
+}
+
+TEST(PageFileTest, OpenChecksSizeAndTheFirstPages) {
+  struct Case {
+    const char* name;
+    ByteVec bytes;
+    std::uint32_t key;
+  } cases[] = {
+      {"not a whole number of pages", [] { auto b = EncodedFile(4, 0); b.pop_back(); return b; }(), 0},
+      {"fewer than three pages", ByteVec(2 * 4096, 0), 0},
+      {"page 2 is no table definition", [] { auto b = EncodedFile(4, 0); b[2 * 4096] = 1; return b; }(), 0},
+      // Decoding with the wrong key turns pages 1 and 2 into noise.
+      {"wrong page key", EncodedFile(4, 0x1111), 0x2222},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbHeader h;
+    h.layout = &kJet4Layout;
+    h.page_key = c.key;
+    auto pf = PageFile::Open(std::make_unique<MemoryFile>(c.bytes), h);
+    ASSERT_FALSE(pf.ok());
+    EXPECT_EQ(pf.status().code(), Code::kCorruption);
+  }
+}
+
+TEST(PageNoTest, NoneIsNoPage) {
+  EXPECT_TRUE(PageNo().is_none());
+  EXPECT_FALSE(PageNo(0).is_none());
+  EXPECT_NE(PageNo(0), PageNo::None());
+  EXPECT_LT(PageNo(3), PageNo(4));
+}
+
+}  // namespace
+}  // namespace azl::jet

@@ -1,0 +1,297 @@
+#include "dbengine/property_blob.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbengine/coding.h"
+
+namespace azl::jet {
+namespace {
+
+constexpr std::uint8_t kJet3Signature[4] = {'K', 'K', 'D', 0};
+constexpr std::uint8_t kJet4Signature[4] = {'M', 'R', '2', 0};
+constexpr std::size_t kSignatureSize = 4;
+
+constexpr std::size_t kChunkHeaderSize = 6;   // u32 length, u16 type
+constexpr std::size_t kNameBlockHeader = 6;   // u32 block length, u16 name length
+constexpr std::size_t kEntryHeaderSize = 8;   // u16 len, u8 ddl, u8 type, u16 name, u16 vlen
+
+constexpr std::uint16_t kChunkPool = 0x0080;
+constexpr std::uint16_t kChunkTable = 0x0000;
+
+constexpr std::uint8_t kTypeBoolean = 0x01;
+constexpr std::uint8_t kDdlFlag = 1;
+// A boolean entry is its 8 header bytes and one value byte.
+constexpr std::size_t kBooleanEntrySize = kEntryHeaderSize + 1;
+
+constexpr std::string_view kAllowZeroLength = "AllowZeroLength";
+
+const std::uint8_t* SignatureFor(const TextCodec& codec) {
+  return codec.is_ucs2() ? kJet4Signature : kJet3Signature;
+}
+
+bool IsColumnSet(std::uint16_t chunk_type) {
+  // 0x0002 appears in replicated files and reads like 0x0001.
+  return chunk_type == 0x0001 || chunk_type == 0x0002;
+}
+
+void Append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+  std::uint8_t b[2];
+  Store16(b, v);
+  out.insert(out.end(), b, b + 2);
+}
+
+void Append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  std::uint8_t b[4];
+  Store32(b, v);
+  out.insert(out.end(), b, b + 4);
+}
+
+void AppendBooleanEntry(std::vector<std::uint8_t>& out, std::uint16_t name_index, bool value) {
+  Append16(out, kBooleanEntrySize);
+  out.push_back(kDdlFlag);
+  out.push_back(kTypeBoolean);
+  Append16(out, name_index);
+  Append16(out, 1);
+  // Access itself writes 0x01 for Yes.
+  out.push_back(value ? 0x01 : 0x00);
+}
+
+std::vector<std::uint8_t> PoolName(const TextCodec& codec, std::string_view name) {
+  std::vector<std::uint8_t> out;
+  const std::vector<std::uint8_t> bytes = codec.Encode(name);
+  Append16(out, static_cast<std::uint16_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
+  return out;
+}
+
+std::vector<std::uint8_t> ColumnChunk(const TextCodec& codec, std::string_view column,
+                                      std::uint16_t name_index, bool value) {
+  const std::vector<std::uint8_t> name = codec.Encode(column);
+  std::vector<std::uint8_t> out;
+  const std::size_t length = kChunkHeaderSize + kNameBlockHeader + name.size() + kBooleanEntrySize;
+  Append32(out, static_cast<std::uint32_t>(length));
+  Append16(out, 0x0001);
+  Append32(out, static_cast<std::uint32_t>(kNameBlockHeader + name.size()));
+  Append16(out, static_cast<std::uint16_t>(name.size()));
+  out.insert(out.end(), name.begin(), name.end());
+  AppendBooleanEntry(out, name_index, value);
+  return out;
+}
+
+void AddToLength32(std::vector<std::uint8_t>& bytes, std::size_t at, std::ptrdiff_t delta) {
+  Store32(bytes.data() + at, static_cast<std::uint32_t>(Load32(bytes.data() + at) + delta));
+}
+
+}  // namespace
+
+Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
+  PropertyBlob out;
+  out.codec_ = codec;
+  out.bytes_.assign(blob.begin(), blob.end());
+  const Bytes b(out.bytes_);
+
+  if (b.size() < kSignatureSize || std::memcmp(b.data(), SignatureFor(codec), kSignatureSize) != 0) {
+    return Corrupt(-1, 0, "property blob signature");
+  }
+  bool have_pool = false;
+  std::size_t at = kSignatureSize;
+  while (at < b.size()) {
+    ByteReader r(b.subspan(at));
+    const std::uint32_t length = r.U32();
+    const std::uint16_t type = r.U16();
+    if (!r || length < kChunkHeaderSize || length > b.size() - at) {
+      return Corrupt(-1, static_cast<std::int64_t>(at), "property blob chunk length");
+    }
+    const Bytes body = b.subspan(at + kChunkHeaderSize, length - kChunkHeaderSize);
+    if (type == kChunkPool) {
+      // Two pools would make every name index ambiguous.
+      if (have_pool) return Corrupt(-1, static_cast<std::int64_t>(at), "second property name pool");
+      have_pool = true;
+      out.pool_offset_ = at;
+      ByteReader names(body);
+      while (names.remaining() > 0) {
+        const std::uint16_t n = names.U16();
+        const Bytes name = names.Span(n);
+        if (!names) return Corrupt(-1, static_cast<std::int64_t>(at), "property name pool");
+        out.names_.push_back(codec.Decode(name));
+      }
+    } else if (type == kChunkTable || IsColumnSet(type)) {
+      Set set;
+      set.chunk_offset = at;
+      set.chunk_type = type;
+      ByteReader r2(body);
+      const std::uint32_t block = r2.U32();
+      const std::uint16_t name_length = r2.U16();
+      const Bytes name = r2.Span(name_length);
+      if (!r2 || block < kNameBlockHeader + name_length || block > body.size()) {
+        return Corrupt(-1, static_cast<std::int64_t>(at), "property set name");
+      }
+      set.name = codec.Decode(name);
+      std::size_t e = block;
+      while (e < body.size()) {
+        ByteReader er(body.subspan(e));
+        const std::uint16_t entry_length = er.U16();
+        er.Skip(1);  // DDL flag
+        const std::uint8_t data_type = er.U8();
+        const std::uint16_t name_index = er.U16();
+        const std::uint16_t value_length = er.U16();
+        if (!er || entry_length < kEntryHeaderSize + value_length ||
+            entry_length > body.size() - e) {
+          return Corrupt(-1, static_cast<std::int64_t>(at + kChunkHeaderSize + e),
+                         "property entry length");
+        }
+        set.entries.push_back(
+            Entry{at + kChunkHeaderSize + e, name_index, data_type, value_length});
+        e += entry_length;
+      }
+      out.sets_.push_back(std::move(set));
+    }
+    // Chunks of other types are kept byte for byte and otherwise ignored.
+    at += length;
+  }
+  for (const Set& set : out.sets_) {
+    for (const Entry& entry : set.entries) {
+      if (entry.name_index >= out.names_.size()) {
+        return Corrupt(-1, static_cast<std::int64_t>(entry.offset), "property name index");
+      }
+    }
+  }
+  return out;
+}
+
+const PropertyBlob::Set* PropertyBlob::FindColumnSet(std::string_view column) const {
+  for (const Set& set : sets_) {
+    if (IsColumnSet(set.chunk_type) && NamesEqual(set.name, column)) return &set;
+  }
+  return nullptr;
+}
+
+const PropertyBlob::Entry* PropertyBlob::FindAllowZeroLength(const Set& set) const {
+  for (const Entry& entry : set.entries) {
+    if (NamesEqual(names_[entry.name_index], kAllowZeroLength)) return &entry;
+  }
+  return nullptr;
+}
+
+std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const {
+  // A column may have several sets (older writers split them); they read as
+  // one, the first value found winning.
+  for (const Set& set : sets_) {
+    if (!IsColumnSet(set.chunk_type) || !NamesEqual(set.name, column)) continue;
+    if (const Entry* entry = FindAllowZeroLength(set)) {
+      if (entry->value_length == 0) return false;
+      return bytes_[entry->offset + kEntryHeaderSize] != 0;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(
+    std::string_view column) const {
+  for (const Set& set : sets_) {
+    if (!IsColumnSet(set.chunk_type) || !NamesEqual(set.name, column)) continue;
+    if (const Entry* entry = FindAllowZeroLength(set)) {
+      // Only the form Access writes can be changed in place.
+      if (entry->type != kTypeBoolean || entry->value_length != 1) return std::nullopt;
+      return entry->offset + kEntryHeaderSize;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLength(std::string_view column,
+                                                            bool value) const {
+  if (auto at = AllowZeroLengthValueOffset(column)) {
+    std::vector<std::uint8_t> out = bytes_;
+    out[*at] = value ? 0x01 : 0x00;
+    return out;
+  }
+
+  // Find the set and entry to change: an entry in an unusual form is
+  // replaced in place by the standard boolean entry.
+  const Set* target = nullptr;
+  const Entry* odd_entry = nullptr;
+  for (const Set& set : sets_) {
+    if (!IsColumnSet(set.chunk_type) || !NamesEqual(set.name, column)) continue;
+    if (target == nullptr) target = &set;
+    if (const Entry* entry = FindAllowZeroLength(set)) {
+      target = &set;
+      odd_entry = entry;
+      break;
+    }
+  }
+
+  // The name's index in the pool; appending keeps every existing index.
+  std::optional<std::uint16_t> name_index;
+  for (std::size_t k = 0; k < names_.size(); ++k) {
+    if (NamesEqual(names_[k], kAllowZeroLength)) {
+      name_index = static_cast<std::uint16_t>(k);
+      break;
+    }
+  }
+  std::vector<std::uint8_t> pool_addition;
+  if (!name_index) {
+    name_index = static_cast<std::uint16_t>(names_.size());
+    pool_addition = PoolName(codec_, kAllowZeroLength);
+  }
+
+  std::vector<std::uint8_t> out(bytes_.begin(), bytes_.begin() + kSignatureSize);
+  const bool have_pool = pool_offset_ != 0;  // a pool is never at offset 0
+  if (!have_pool) {
+    // A blob without a pool gets one first, as Access places it.
+    Append32(out, static_cast<std::uint32_t>(kChunkHeaderSize + pool_addition.size()));
+    Append16(out, kChunkPool);
+    out.insert(out.end(), pool_addition.begin(), pool_addition.end());
+  }
+  std::size_t at = kSignatureSize;
+  while (at < bytes_.size()) {
+    const std::uint32_t length = Load32(bytes_.data() + at);
+    const std::size_t chunk_start = out.size();
+    if (have_pool && at == pool_offset_) {
+      out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + length);
+      out.insert(out.end(), pool_addition.begin(), pool_addition.end());
+      AddToLength32(out, chunk_start, static_cast<std::ptrdiff_t>(pool_addition.size()));
+    } else if (target != nullptr && at == target->chunk_offset) {
+      std::vector<std::uint8_t> entry;
+      AppendBooleanEntry(entry, *name_index, value);
+      if (odd_entry != nullptr) {
+        const std::size_t old_length = Load16(bytes_.data() + odd_entry->offset);
+        out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + odd_entry->offset);
+        out.insert(out.end(), entry.begin(), entry.end());
+        out.insert(out.end(), bytes_.begin() + odd_entry->offset + old_length,
+                   bytes_.begin() + at + length);
+        AddToLength32(out, chunk_start,
+                      static_cast<std::ptrdiff_t>(entry.size()) -
+                          static_cast<std::ptrdiff_t>(old_length));
+      } else {
+        out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + length);
+        out.insert(out.end(), entry.begin(), entry.end());
+        AddToLength32(out, chunk_start, static_cast<std::ptrdiff_t>(entry.size()));
+      }
+    } else {
+      out.insert(out.end(), bytes_.begin() + at, bytes_.begin() + at + length);
+    }
+    at += length;
+  }
+  if (target == nullptr) {
+    const std::vector<std::uint8_t> chunk = ColumnChunk(codec_, column, *name_index, value);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> PropertyBlob::NewWithAllowZeroLength(const TextCodec& codec,
+                                                               std::string_view column,
+                                                               bool value) {
+  std::vector<std::uint8_t> out(SignatureFor(codec), SignatureFor(codec) + kSignatureSize);
+  const std::vector<std::uint8_t> pool = PoolName(codec, kAllowZeroLength);
+  Append32(out, static_cast<std::uint32_t>(kChunkHeaderSize + pool.size()));
+  Append16(out, kChunkPool);
+  out.insert(out.end(), pool.begin(), pool.end());
+  const std::vector<std::uint8_t> chunk = ColumnChunk(codec, column, 0, value);
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  return out;
+}
+
+}  // namespace azl::jet

@@ -1,0 +1,390 @@
+#include "dbengine/property_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "dbengine/coding.h"
+#include "dbengine/data_page.h"
+#include "dbengine/long_value.h"
+#include "dbengine/page_edit.h"
+#include "dbengine/property_blob.h"
+#include "dbengine/row.h"
+#include "dbengine/row_rebuild.h"
+#include "dbengine/usage_map.h"
+#include "dbengine/usage_map_edit.h"
+#include "dbengine/write_plan.h"
+
+namespace azl::jet {
+namespace {
+
+using Header = std::array<std::uint8_t, kLongValueHeaderSize>;
+using RowKey = std::pair<std::uint32_t, std::uint8_t>;  // page, row
+
+// Jet keeps databases below 2 GB (Jet 4) / 1 GB (Jet 3): 524288 pages either way.
+constexpr std::uint32_t kMaxPages = 524288;
+// Looking further back than this for a long-value page with room costs more
+// than the page it would save.
+constexpr std::size_t kRoomSearchLimit = 8;
+constexpr std::size_t kChainPointerSize = 4;
+
+Header MakeHeader(std::size_t length, std::uint8_t kind, RowPointer first) {
+  Header h{};
+  Store32(h.data(), static_cast<std::uint32_t>(length) | (static_cast<std::uint32_t>(kind) << 24));
+  Store32(h.data() + 4, first.Encode());
+  // Bytes 8..11 stay 0: new chains start on fresh pages whose stamp is 0 too.
+  return h;
+}
+
+// The longest row a long-value page takes: the page less its header, one
+// row-offset entry and, in Jet 4, the 4 bytes Access leaves free.
+std::size_t MaxLongValueRow(const FormatLayout& layout) {
+  return layout.page_size - layout.data_row_table - 2 - (layout.text_is_ucs2 ? 4 : 0);
+}
+
+class Writer {
+ public:
+  Writer(DatabaseState& db, std::size_t table, const ColumnDef& column, bool value)
+      : db_(db), pages_(db.pages()), layout_(pages_.layout()), table_(db.table(table)),
+        table_index_(table), column_(column), value_(value), plan_(pages_) {}
+
+  Status Run();
+
+ private:
+  Status ChangeInPlace(const PropertyBlob& blob, std::size_t value_offset);
+  Status Grow(const PropertyBlob* blob);
+  Result<Header> Store(const std::vector<std::uint8_t>& blob);
+  Result<PageNo> AllocatePage(bool with_room);
+  Status SwitchCatalogRow(const Header& header);
+  Status Verify(const std::vector<std::uint8_t>& expected_blob);
+  Status CheckOtherRowsKept(const WritePlan& plan, const std::set<RowKey>& changing) const;
+  Status Apply(WritePlan& plan);
+  Status RefreshCatalogRow();
+  Status FreeOldRows(const std::vector<LongValuePiece>& old_pieces);
+
+  DatabaseState& db_;
+  PageFile& pages_;
+  const FormatLayout& layout_;
+  TableState& table_;
+  std::size_t table_index_;
+  const ColumnDef& column_;
+  bool value_;
+  WritePlan plan_;
+  std::set<RowKey> changing_;  // rows the plan may change in place
+};
+
+Status Writer::Run() {
+  // Other writes may have moved this table's rows within their pages since
+  // they were read (rows grow in place, freed rows give their bytes back),
+  // so where things are is read afresh; row numbers never change.
+  AZL_RETURN_IF_ERROR(RefreshCatalogRow());
+  db_.InvalidateProperties(table_index_);
+  const PropertyBlob* blob = db_.Properties(table_index_);
+  const std::optional<bool> stored = blob ? blob->AllowZeroLength(column_.name) : std::nullopt;
+  if (stored == value_) return Status::Ok();
+  if (blob) {
+    if (auto at = blob->AllowZeroLengthValueOffset(column_.name)) return ChangeInPlace(*blob, *at);
+  }
+  return Grow(blob);
+}
+
+Status Writer::ChangeInPlace(const PropertyBlob& blob, std::size_t value_offset) {
+  const LongValue& lv = *table_.property_value;
+  auto piece = std::find_if(lv.pieces.begin(), lv.pieces.end(), [&](const LongValuePiece& p) {
+    return p.blob_begin <= value_offset && value_offset < p.blob_end;
+  });
+  if (piece == lv.pieces.end()) return Corrupt(-1, -1, "property blob pieces");
+  auto image = plan_.Edit(piece->page);
+  if (!image.ok()) return image.status();
+  const std::size_t at = piece->page_offset + (value_offset - piece->blob_begin);
+  if (at >= (*image)->size()) return Corrupt(piece->page.value(), -1, "property value place");
+  // Access writes 0x01 for Yes.
+  (**image)[at] = value_ ? 0x01 : 0x00;
+  plan_.SetCommitPage(piece->page);
+  changing_.insert({piece->page.value(), piece->row});
+  AZL_RETURN_IF_ERROR(Verify(blob.WithAllowZeroLength(column_.name, value_)));
+  AZL_RETURN_IF_ERROR(Apply(plan_));
+  db_.InvalidateProperties(table_index_);
+  return Status::Ok();
+}
+
+Status Writer::Grow(const PropertyBlob* blob) {
+  const std::vector<std::uint8_t> grown =
+      blob ? blob->WithAllowZeroLength(column_.name, value_)
+           : PropertyBlob::NewWithAllowZeroLength(db_.codec(), column_.name, value_);
+  std::vector<LongValuePiece> old_pieces;
+  if (table_.property_value && table_.property_value->header.kind != kLongValueInline) {
+    old_pieces = table_.property_value->pieces;
+  }
+  auto header = Store(grown);
+  if (!header.ok()) return header.status();
+  AZL_RETURN_IF_ERROR(SwitchCatalogRow(*header));
+  AZL_RETURN_IF_ERROR(Verify(grown));
+  AZL_RETURN_IF_ERROR(Apply(plan_));
+  db_.InvalidateProperties(table_index_);
+  AZL_RETURN_IF_ERROR(RefreshCatalogRow());
+  return FreeOldRows(old_pieces);
+}
+
+Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
+  const Catalog& cat = db_.catalog();
+  if (!cat.lvprop) return Status::Error(Code::kNotSupported, "the catalog has no property column");
+  const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
+  if (maps == nullptr) {
+    return Status::Error(Code::kNotSupported, "the catalog lists no pages for property blobs");
+  }
+  changing_.insert({maps->owned.page.value(), maps->owned.row});
+  changing_.insert({maps->free.page.value(), maps->free.row});
+  changing_.insert({kGlobalUsageMap.page.value(), kGlobalUsageMap.row});
+
+  const std::size_t max_row = MaxLongValueRow(layout_);
+  if (blob.size() <= max_row) {
+    // A page of LvProp's own with room: in both of its maps, newest first.
+    std::optional<PageNo> target;
+    auto owned = ReadUsageMap(pages_, maps->owned);
+    auto free = ReadUsageMap(pages_, maps->free);
+    if (owned.ok() && free.ok()) {
+      std::vector<PageNo> both;
+      std::set_intersection(owned->begin(), owned->end(), free->begin(), free->end(),
+                            std::back_inserter(both));
+      std::size_t looked = 0;
+      for (auto it = both.rbegin(); it != both.rend() && looked < kRoomSearchLimit; ++it, ++looked) {
+        auto image = pages_.Read(*it);
+        if (!image.ok()) continue;
+        const PageImage& p = **image;
+        // Only pages whose stamp is 0 take a value whose header says 0.
+        if (p[0] != kPageData || p[1] != 0x01 || Load32(&p[4]) != kLvalOwner) continue;
+        if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) continue;
+        if (!HasRoomFor(p, layout_, blob.size())) continue;
+        target = *it;
+        break;
+      }
+    }
+    if (!target) {
+      auto page = AllocatePage(/*with_room=*/true);
+      if (!page.ok()) return page.status();
+      target = *page;
+    }
+    auto image = plan_.Edit(*target);
+    if (!image.ok()) return image.status();
+    const std::uint8_t row = AppendRow(**image, layout_, blob);
+    return MakeHeader(blob.size(), kLongValueSingleRow, RowPointer{*target, row});
+  }
+
+  // A chain, each piece alone on a fresh page; only the last has room left.
+  const std::size_t chunk = max_row - kChainPointerSize;
+  const std::size_t count = (blob.size() + chunk - 1) / chunk;
+  std::vector<PageNo> chain;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto page = AllocatePage(/*with_room=*/i + 1 == count);
+    if (!page.ok()) return page.status();
+    chain.push_back(*page);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = i * chunk;
+    const std::size_t end = std::min(blob.size(), begin + chunk);
+    std::vector<std::uint8_t> row(kChainPointerSize);
+    const RowPointer next = i + 1 < count ? RowPointer{chain[i + 1], 0} : RowPointer{PageNo(0), 0};
+    Store32(row.data(), next.Encode());
+    row.insert(row.end(), blob.begin() + static_cast<std::ptrdiff_t>(begin),
+               blob.begin() + static_cast<std::ptrdiff_t>(end));
+    auto image = plan_.Edit(chain[i]);
+    if (!image.ok()) return image.status();
+    AppendRow(**image, layout_, row);
+  }
+  return MakeHeader(blob.size(), kLongValueChain, RowPointer{chain[0], 0});
+}
+
+Result<PageNo> Writer::AllocatePage(bool with_room) {
+  const Catalog& cat = db_.catalog();
+  const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
+  const PageNo page = plan_.Append(NewLongValuePage(layout_));
+  if (page.value() >= kMaxPages) {
+    return Status::Error(Code::kNotSupported, "the database has reached its size limit");
+  }
+  // A page the global map still calls free could be handed out again by
+  // Access and overwritten: it is marked used before anything points to it.
+  AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, kGlobalUsageMap, page, false, "global usage map"));
+  AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, maps->owned, page, true, "property page map"));
+  if (with_room) {
+    AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, maps->free, page, true, "property free-space map"));
+  }
+  return page;
+}
+
+Status Writer::SwitchCatalogRow(const Header& header) {
+  const RowLocation& loc = table_.catalog.row;
+  auto image = plan_.Edit(loc.page);
+  if (!image.ok()) return image.status();
+  PageImage& p = **image;
+  auto page = DataPage::Parse(std::make_shared<const PageImage>(p), loc.page, layout_);
+  if (!page.ok()) return page.status();
+  auto slot = page->Slot(loc.row);
+  if (!slot.ok()) return slot.status();
+  if (slot->start != loc.offset || slot->length != loc.length) {
+    return Corrupt(loc.page.value(), slot->start, "catalog row (moved while being changed)");
+  }
+  plan_.SetCommitPage(loc.page);
+  changing_.insert({loc.page.value(), loc.row});
+
+  const std::optional<PropertyColumnLocation>& props = table_.catalog.properties;
+  if (props && props->header.kind != kLongValueInline &&
+      props->row_end - props->row_begin == kLongValueHeaderSize) {
+    // The usual case: the catalog row keeps its size and only the 12 header
+    // bytes change.
+    std::memcpy(p.data() + slot->start + props->row_begin, header.data(), header.size());
+    return Status::Ok();
+  }
+  auto rebuilt = RebuildRow(page->RowBytes(*slot), layout_, *db_.catalog().lvprop,
+                            Bytes(header.data(), header.size()), slot->length);
+  if (!rebuilt.ok()) return rebuilt.status();
+  return ReplaceRow(p, layout_, loc.page, loc.row, *rebuilt);
+}
+
+// Reads the change back through our own reader, on the plan's images,
+// before any of it is written: the catalog row must still decode with every
+// other column unchanged, its blob must be exactly the one meant, and the
+// blob must say the new value.
+Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
+  AZL_RETURN_IF_ERROR(CheckOtherRowsKept(plan_, changing_));
+  const Catalog& cat = db_.catalog();
+  const RowLocation& loc = table_.catalog.row;
+  const bool has_variable = cat.definition.has_variable_columns();
+
+  auto old_row = ReadRowAt(pages_, RowPointer{loc.page, loc.row}, "catalog");
+  if (!old_row.ok()) return old_row.status();
+  auto old_view = RowView::Parse(old_row->bytes(), layout_, has_variable);
+  if (!old_view.ok()) return old_view.status();
+
+  struct OverlayGuard {
+    PageFile& pages;
+    ~OverlayGuard() { pages.SetOverlay(nullptr); }
+  } guard{pages_};
+  pages_.SetOverlay(&plan_.images());
+
+  const Status mismatch = Status::Error(
+      Code::kCorruption, "the change did not read back as meant; nothing was written");
+  auto new_row = ReadRowAt(pages_, RowPointer{loc.page, loc.row}, "catalog");
+  if (!new_row.ok()) return new_row.status();
+  auto new_view = RowView::Parse(new_row->bytes(), layout_, has_variable);
+  if (!new_view.ok()) return new_view.status();
+  for (const ColumnDef& c : cat.definition.columns) {
+    if (c.number == cat.lvprop->number) continue;
+    auto a = old_view->Value(c);
+    auto b = new_view->Value(c);
+    if (!a.ok() || !b.ok()) return mismatch;
+    if (a->has_value() != b->has_value() || old_view->Present(c) != new_view->Present(c)) {
+      return mismatch;
+    }
+    if (*a && !std::equal(old_view->bytes().begin() + static_cast<std::ptrdiff_t>((*a)->offset),
+                          old_view->bytes().begin() +
+                              static_cast<std::ptrdiff_t>((*a)->offset + (*a)->length),
+                          new_view->bytes().begin() + static_cast<std::ptrdiff_t>((*b)->offset),
+                          new_view->bytes().begin() +
+                              static_cast<std::ptrdiff_t>((*b)->offset + (*b)->length))) {
+      return mismatch;
+    }
+  }
+  auto lv = new_view->Value(*cat.lvprop);
+  if (!lv.ok() || !*lv) return mismatch;
+  auto value = ReadLongValue(pages_, new_view->bytes().subspan((*lv)->offset, (*lv)->length),
+                             loc.page, loc.row, new_row->location.offset + (*lv)->offset);
+  if (!value.ok() || value->bytes != expected_blob) return mismatch;
+  auto blob = PropertyBlob::Parse(value->bytes, db_.codec());
+  if (!blob.ok() || blob->AllowZeroLength(column_.name) != std::optional<bool>(value_)) {
+    return mismatch;
+  }
+  return Status::Ok();
+}
+
+// Every row on a page the plan rewrites keeps its bytes and its flags,
+// except the rows named in `changing`; rows may only be added.
+Status Writer::CheckOtherRowsKept(const WritePlan& plan, const std::set<RowKey>& changing) const {
+  const Status mismatch = Status::Error(
+      Code::kCorruption, "a change would have touched other rows; nothing was written");
+  for (const auto& [number, image] : plan.images()) {
+    if (number >= pages_.page_count()) continue;  // a new page
+    auto old_image = pages_.Read(PageNo(number));
+    if (!old_image.ok()) return old_image.status();
+    if ((**old_image)[0] != kPageData) continue;  // usage bitmap pages hold no rows
+    auto before = DataPage::Parse(*old_image, PageNo(number), layout_);
+    auto after = DataPage::Parse(std::make_shared<const PageImage>(image), PageNo(number), layout_);
+    if (!before.ok() || !after.ok()) return mismatch;
+    if (after->row_count() < before->row_count()) return mismatch;
+    for (std::size_t i = 0; i < before->row_count(); ++i) {
+      if (changing.count({number, static_cast<std::uint8_t>(i)}) != 0) continue;
+      auto a = before->Slot(i);
+      auto b = after->Slot(i);
+      if (!a.ok() || !b.ok()) return mismatch;
+      if ((a->entry & ~kRowOffsetMask) != (b->entry & ~kRowOffsetMask)) return mismatch;
+      const Bytes ra = before->RowBytes(*a);
+      const Bytes rb = after->RowBytes(*b);
+      if (!std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) return mismatch;
+    }
+  }
+  return Status::Ok();
+}
+
+Status Writer::Apply(WritePlan& plan) {
+  Status s = plan.Apply();
+  if (!s.ok()) db_.MarkWriteFailed();
+  return s;
+}
+
+// The catalog row may have moved within its page and its LvProp column
+// changed; the table's record of both is brought up to date.
+Status Writer::RefreshCatalogRow() {
+  RowLocation& loc = table_.catalog.row;
+  auto row = ReadRowAt(pages_, RowPointer{loc.page, loc.row}, "catalog");
+  if (!row.ok()) return row.status();
+  auto view = RowView::Parse(row->bytes(), layout_, db_.catalog().definition.has_variable_columns());
+  if (!view.ok()) return view.status();
+  loc.offset = row->location.offset;
+  loc.length = row->location.length;
+  if (!db_.catalog().lvprop) return Status::Ok();
+  auto lv = view->Value(*db_.catalog().lvprop);
+  if (!lv.ok()) return lv.status();
+  if (!*lv) {
+    table_.catalog.properties.reset();
+    return Status::Ok();
+  }
+  PropertyColumnLocation p;
+  p.var_slot = db_.catalog().lvprop->var_index;
+  p.row_begin = (*lv)->offset;
+  p.row_end = (*lv)->offset + (*lv)->length;
+  const Bytes data = view->bytes().subspan(p.row_begin, (*lv)->length);
+  p.data.assign(data.begin(), data.end());
+  if (data.size() >= kLongValueHeaderSize) p.header = LongValueHeader::Decode(data);
+  table_.catalog.properties = std::move(p);
+  return Status::Ok();
+}
+
+// Nothing refers to the old long-value rows once the commit has landed, so
+// they are deleted the way Access deletes rows and their bytes go back to
+// their pages. A crash before this leaves them merely unused.
+Status Writer::FreeOldRows(const std::vector<LongValuePiece>& old_pieces) {
+  if (old_pieces.empty()) return Status::Ok();
+  WritePlan plan(pages_);
+  std::set<RowKey> freed;
+  for (const LongValuePiece& piece : old_pieces) {
+    auto image = plan.Edit(piece.page);
+    if (!image.ok()) return image.status();
+    if (Load32(&(**image)[4]) != kLvalOwner) return Status::Ok();  // not ours to touch
+    AZL_RETURN_IF_ERROR(DeleteRow(**image, layout_, piece.page, piece.row));
+    freed.insert({piece.page.value(), piece.row});
+  }
+  AZL_RETURN_IF_ERROR(CheckOtherRowsKept(plan, freed));
+  return Apply(plan);
+}
+
+}  // namespace
+
+Status WriteAllowZeroLength(DatabaseState& db, std::size_t table, const ColumnDef& column,
+                            bool value) {
+  return Writer(db, table, column, value).Run();
+}
+
+}  // namespace azl::jet

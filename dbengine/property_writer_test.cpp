@@ -1,0 +1,291 @@
+// Writing AllowZeroLength, checked three ways on copies of real files: our
+// own reader shows the new value and nothing else changed, mdbtools shows the
+// new value, and mdbtools exports every user table byte for byte as before.
+#include "dbengine/property_writer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "dbengine/engine.h"
+#include "dbengine/file.h"
+#include "dbengine/jet_database.h"
+#include "tests/mdbtools.h"
+#include "tests/test_support.h"
+
+namespace azl::jet {
+namespace {
+
+namespace fs = std::filesystem;
+using azl::testing::DataFile;
+using azl::testing::ReadFileBytes;
+using azl::testing::ScratchCopy;
+
+// Every field of every table: (table, field) -> (type, value, stored).
+using Snapshot = std::map<std::pair<std::string, std::string>, std::tuple<int, int, bool>>;
+
+Snapshot Take(Database& db) {
+  Snapshot s;
+  for (const auto& t : db.TableDefs()) {
+    for (const auto& f : t->Fields()) {
+      s[{t->Name(), f->Name()}] = {f->Type(), f->AllowZeroLength(), f->AllowZeroLengthStored()};
+    }
+  }
+  return s;
+}
+
+Snapshot TakeFromFile(const std::string& path) {
+  auto db = NewJetEngine()->OpenDatabase(path, OpenOptions{.read_only = true});
+  return Take(*db);
+}
+
+std::map<std::string, std::string> ExportAll(const std::string& path) {
+  std::map<std::string, std::string> out;
+  for (const std::string& t : azl::testing::MdbUserTables(path)) {
+    out[t] = azl::testing::MdbExport(path, t).value_or("<export failed>");
+  }
+  return out;
+}
+
+void SetField(const std::string& path, const std::string& table, const std::string& field,
+              bool value) {
+  auto db = NewJetEngine()->OpenDatabase(path);
+  ASSERT_FALSE(db->IsReadOnly());
+  for (const auto& f : db->FindTableDef(table)->Fields()) {
+    if (f->Name() == field) {
+      f->SetAllowZeroLength(value ? kTrue : kFalse);
+      EXPECT_EQ(f->AllowZeroLength(), value ? kTrue : kFalse) << "read back through the handle";
+      db->Flush();
+      return;
+    }
+  }
+  FAIL() << "no field " << field;
+}
+
+struct WriteCase {
+  const char* what;
+  const char* fixture;
+  const char* table;
+  const char* field;
+  bool value;
+};
+
+const WriteCase kWriteCases[] = {
+    {"stored, one long-value row, Jet 4", "real/jet4-4-tables-azl-mixed.mdb", "Table1", "A", true},
+    {"stored, one long-value row, Jet 3", "real/jet3-4-tables-azl-mixed.mdb", "Table1", "B", true},
+    {"stored, in a chain, Jet 4", "real/jet4-4-tables-azl-mixed.mdb", "Table2", "column57", false},
+    {"stored, in a chain, Jet 3", "real/jet3-4-tables-azl-mixed.mdb", "Table2", "column88", false},
+    {"stored, RC4-encoded pages, Jet 3", "real/jet3-rc4-encoded.mdb", "Table1", "col1", true},
+    {"stored, RC4-encoded pages, Jet 4", "real/jet4-rc4-encoded.mdb", "Table1", "col1", true},
+    {"stored, ACE", "real/ace12-asset-items.accdb", "Asset Items", "Serial No", true},
+    {"name missing from the pool, chain, Jet 3", "real/jet3-msproject-azl-absent.mdb",
+     "MSP_PROJECTS", "PROJ_NAME", true},
+    {"name missing from the pool, chain, Jet 4", "real/jet4-msproject-azl-absent.mdb",
+     "MSP_PROJECTS", "PROJ_NAME", false},
+    {"no blob at all", "generated/no-props-jet4.mdb", "Bare", "Title", true},
+    {"no blob at all, memo", "generated/no-props-jet4.mdb", "Bare", "Body", false},
+    {"blob inside the catalog row", "generated/no-props-jet4.mdb", "OnlyRequired", "Code", true},
+    {"entry missing from an existing set", "generated/no-props-jet4.mdb", "Mixed", "B", true},
+    {"growth of a blob spread over pages", "generated/wide-lvprop-jet4.mdb", "Wide001", "F01",
+     true},
+    {"growth, ACE", "generated/edge-ace.accdb", "abc", "T", true},
+    {"growth, Jet 4, non-ASCII field", "generated/edge-jet4.mdb", "Customers",
+     "Gr\xC3\xB6\xC3\x9F" "e", false},
+};
+
+class PropertyWriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(PropertyWriteTest, EveryReaderSeesExactlyTheChange) {
+  const WriteCase& c = GetParam();
+  ScratchCopy copy(DataFile(c.fixture));
+  const Snapshot before = TakeFromFile(copy.str());
+  ASSERT_TRUE(before.count({c.table, c.field})) << "fixture lacks the field";
+  const bool have_mdbtools = azl::testing::HaveMdbTools();
+  const auto exported = have_mdbtools ? ExportAll(copy.str()) : std::map<std::string, std::string>{};
+
+  SetField(copy.str(), c.table, c.field, c.value);
+
+  Snapshot expected = before;
+  expected[{c.table, c.field}] = {std::get<0>(before.at({c.table, c.field})),
+                                  c.value ? kTrue : kFalse, true};
+  EXPECT_EQ(TakeFromFile(copy.str()), expected);
+  EXPECT_EQ(fs::file_size(copy.path()) % (std::string(c.fixture).find("jet3") != std::string::npos
+                                              ? 2048
+                                              : 4096),
+            0u);
+  if (have_mdbtools) {
+    EXPECT_EQ(azl::testing::MdbPropAllowZeroLength(copy.str(), c.table, c.field),
+              std::optional<std::string>(c.value ? "yes" : "no"));
+    EXPECT_EQ(ExportAll(copy.str()), exported);
+  }
+
+  // And back again: the second write finds the property stored.
+  SetField(copy.str(), c.table, c.field, !c.value);
+  expected[{c.table, c.field}] = {std::get<0>(before.at({c.table, c.field})),
+                                  !c.value ? kTrue : kFalse, true};
+  EXPECT_EQ(TakeFromFile(copy.str()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PropertyWriteTest, ::testing::ValuesIn(kWriteCases),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                           std::string name;
+                           for (char ch : std::string(info.param.what)) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
+
+TEST(PropertyWriteTest, WritingTheCurrentValueTouchesNothing) {
+  ScratchCopy copy(DataFile("real/jet4-4-tables-azl-mixed.mdb"));
+  const std::string before = ReadFileBytes(copy.path());
+  SetField(copy.str(), "Table1", "A", false);     // stored No already
+  SetField(copy.str(), "Table2", "column1", true);  // stored Yes already
+  EXPECT_TRUE(ReadFileBytes(copy.path()) == before);
+}
+
+TEST(PropertyWriteTest, EveryTextAndMemoFieldOfAFileCanBeFlipped) {
+  ScratchCopy copy(DataFile("generated/edge-jet4.mdb"));
+  Snapshot expected = TakeFromFile(copy.str());
+  {
+    auto db = NewJetEngine()->OpenDatabase(copy.str());
+    for (const auto& t : db->TableDefs()) {
+      for (const auto& f : t->Fields()) {
+        if (f->Type() != kTypeText && f->Type() != kTypeMemo) continue;
+        const Truth flipped = static_cast<Truth>(~f->AllowZeroLength());
+        f->SetAllowZeroLength(flipped);
+        expected[{t->Name(), f->Name()}] = {f->Type(), flipped, true};
+      }
+    }
+    db->Flush();
+  }
+  EXPECT_EQ(TakeFromFile(copy.str()), expected);
+}
+
+TEST(PropertyWriteTest, ReadOnlyDatabaseRefusesAndChangesNothing) {
+  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
+  const std::string before = ReadFileBytes(copy.path());
+  auto db = NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true});
+  auto field = db->FindTableDef("Bare")->Fields()[1];
+  try {
+    field->SetAllowZeroLength(kTrue);
+    FAIL() << "a write to a read-only database succeeded";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::kReadOnly);
+  }
+  EXPECT_TRUE(ReadFileBytes(copy.path()) == before);
+}
+
+TEST(PropertyWriteTest, UnwritableFileOpensReadOnly) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
+  fs::permissions(copy.path(), fs::perms::owner_read, fs::perm_options::replace);
+  auto db = NewJetEngine()->OpenDatabase(copy.str());
+  EXPECT_TRUE(db->IsReadOnly());
+  EXPECT_FALSE(db->TableDefs().empty());
+  EXPECT_THROW(db->FindTableDef("Bare")->Fields()[1]->SetAllowZeroLength(kTrue), EngineError);
+}
+
+TEST(PropertyWriteTest, SecondWriterIsRefusedWhileTheFirstHoldsTheFile) {
+  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
+  auto first = NewJetEngine()->OpenDatabase(copy.str());
+  try {
+    NewJetEngine()->OpenDatabase(copy.str());
+    FAIL() << "a second writer opened the file";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::kInUse);
+  }
+  // Readers are not writers.
+  EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true}));
+  first->Close();
+  EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str()));
+}
+
+TEST(PropertyWriteTest, OnlyTextAndMemoFieldsTakeTheProperty) {
+  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
+  auto db = NewJetEngine()->OpenDatabase(copy.str());
+  auto id = db->FindTableDef("Bare")->Fields()[0];
+  ASSERT_EQ(id->Type(), kTypeLong);
+  try {
+    id->SetAllowZeroLength(kTrue);
+    FAIL();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::kInvalidOperation);
+  }
+}
+
+// A growing write, stopped at its k-th page write for every k: by a failing
+// write, or by writes that vanish as in a crash. Each time the file must
+// still open, with the field old or new and everything else as it was.
+struct CrashCase {
+  const char* fixture;
+  const char* table;
+  const char* field;
+};
+
+TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
+  const CrashCase cases[] = {
+      {"generated/no-props-jet4.mdb", "Bare", "Title"},
+      {"generated/no-props-jet4.mdb", "OnlyRequired", "Code"},
+      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", "PROJ_NAME"},
+      {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", "PROJ_NAME"},
+      {"real/jet4-4-tables-azl-mixed.mdb", "Table1", "A"},
+  };
+  for (const CrashCase& c : cases) {
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.field);
+    const std::string original = ReadFileBytes(DataFile(c.fixture));
+    const std::vector<std::uint8_t> bytes(original.begin(), original.end());
+    const std::string name = std::string("mem:") + c.fixture;
+
+    auto snapshot = [&](const std::vector<std::uint8_t>& image) {
+      auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
+                                           OpenOptions{}, /*read_only=*/true);
+      if (!state.ok()) throw std::runtime_error(state.status().message());
+      JetDatabase db(*state);
+      return Take(db);
+    };
+    const Snapshot before = snapshot(bytes);
+    const auto [type, old_value, old_stored] = before.at({c.table, c.field});
+    Snapshot after = before;
+    after[{c.table, c.field}] = {type, static_cast<Truth>(~old_value), true};
+
+    for (auto fault : {FaultyFile::Fault::kDrop, FaultyFile::Fault::kFail}) {
+      for (std::size_t k = 0;; ++k) {
+        SCOPED_TRACE("fault at write " + std::to_string(k) +
+                     (fault == FaultyFile::Fault::kDrop ? " (dropped)" : " (failed)"));
+        MemoryFile memory(bytes);
+        std::size_t attempted = 0;
+        {
+          auto faulty = std::make_unique<FaultyFile>(memory, k, fault);
+          FaultyFile* probe = faulty.get();
+          auto state = DatabaseState::OpenFile(std::move(faulty), name, OpenOptions{}, false);
+          ASSERT_TRUE(state.ok()) << state.status().message();
+          JetDatabase db(*state);
+          try {
+            for (const auto& f : db.FindTableDef(c.table)->Fields()) {
+              if (f->Name() == c.field) f->SetAllowZeroLength(static_cast<Truth>(~old_value));
+            }
+          } catch (const EngineError&) {
+            // A failed write is reported; what matters is the file.
+          }
+          attempted = probe->writes();
+        }
+        const Snapshot now = snapshot(memory.bytes());
+        EXPECT_TRUE(now == before || now == after);
+        if (attempted <= k) {
+          // The write finished before the fault: it must have landed whole.
+          EXPECT_TRUE(now == after);
+          break;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace azl::jet

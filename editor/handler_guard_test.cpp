@@ -1,0 +1,44 @@
+// The guard that turns an engine error escaping a handler into a report.
+#include "editor/handler_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "editor/fake_engine.h"
+#include "editor/test_window.h"
+
+namespace azl::testing {
+namespace {
+
+class HandlerGuardTest : public ::testing::Test {
+ protected:
+  FakeEngine engine_;
+  TestWindow w_{engine_};
+};
+
+TEST_F(HandlerGuardTest, OnlyOutermostHandlerReportsAndItStopsThere) {
+  bool outer_went_on = false;
+  RunHandler(w_.vetra, [&] {
+    w_.vetra.ListBusy = kTrue;
+    RunHandler(w_.vetra, [] { throw EngineError(3043, "The disk failed."); });
+    outer_went_on = true;
+  });
+  EXPECT_FALSE(outer_went_on);
+  EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{"Error 3043\n\nThe disk failed."});
+  EXPECT_EQ(w_.vetra.ListBusy, kFalse);
+
+  // The depth is back to zero: the next error is reported again.
+  RunHandler(w_.vetra, [] { throw EngineError(3420, "Closed."); });
+  EXPECT_EQ(w_.Msg.texts().size(), 2u);
+}
+
+TEST_F(HandlerGuardTest, OtherExceptionsPassThrough) {
+  EXPECT_THROW(RunHandler(w_.vetra, [] { throw std::logic_error("bug"); }), std::logic_error);
+  EXPECT_TRUE(w_.Msg.texts().empty());
+  RunHandler(w_.vetra, [] { throw EngineError(3420, "Closed."); });
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace azl::testing

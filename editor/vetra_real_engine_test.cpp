@@ -1,0 +1,243 @@
+// The window over the real engine and real files: copies of the generated
+// edge fixture (same-named fields in several tables, a field name with two
+// inner spaces, user tables named MSysX and msysLower, a table without text
+// or memo fields). Listings are checked exactly; files written are read back
+// both by our engine and by mdbtools' mdb-prop, an independent reader.
+//
+// mdbtools is installed with the project's test dependencies; without it
+// only its checks are left out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/engine.h"
+#include "editor/test_window.h"
+#include "tests/mdbtools.h"
+#include "tests/test_support.h"
+
+namespace azl::testing {
+namespace {
+
+// The same tables in a Jet 4 file and in an ACE file.
+class RealEngineTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    w_.OpenFile(copy_.str());
+    ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  }
+
+  void Select(std::initializer_list<const char*> tables) {
+    bool first = true;
+    for (const char* t : tables) {
+      first ? w_.Lbx.Click(t) : w_.Lbx.CtrlClick(t);
+      first = false;
+    }
+  }
+
+  // The listing a fresh window shows for these tables of the file now.
+  std::string ShownAfterReopen(std::initializer_list<const char*> tables) {
+    auto engine = NewJetEngine();
+    TestWindow w(*engine);
+    w.OpenFile(copy_.str());
+    bool first = true;
+    for (const char* t : tables) {
+      first ? w.Lbx.Click(t) : w.Lbx.CtrlClick(t);
+      first = false;
+    }
+    w.PressShow();
+    return w.Rtb1.Text();
+  }
+
+  ScratchCopy copy_{DataFile(GetParam())};
+  std::unique_ptr<DBEngine> engine_ = NewJetEngine();
+  TestWindow w_{*engine_};
+};
+
+TEST_P(RealEngineTest, TableListLeavesOutOnlyTablesStartingWithMSys) {
+  std::vector<std::string> expected = {"abc", "Customers", "Empty Table", "msysLower", "NoText",
+                                       "Orders"};
+  for (int i = 1; i <= 200; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "Gen%03d", i);
+    expected.push_back(name);
+  }
+  std::vector<std::string> listed = w_.Lbx.items();
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(w_.Fram3.IsVisible());
+  EXPECT_FALSE(w_.ShoBtn.IsVisible());
+}
+
+TEST_P(RealEngineTest, ShowListsSameNamedAndSpacedFieldsExactly) {
+  Select({"Orders", "Customers"});
+  w_.PressShow();
+  EXPECT_EQ(w_.Rtb1.Text(),
+            "[T] Name\tTrue\n"
+            "[T] City\tFalse\n"
+            "[M] Notes\tFalse\n"  // not stored: reads false
+            "[T] First  Name\tFalse\n"
+            "[T] Größe\tTrue\n"
+            "[T] Name\tFalse\n"
+            "[M] Remark\tTrue\n");
+}
+
+TEST_P(RealEngineTest, ShowOfSmallTablesListsOnlyTextAndMemo) {
+  Select({"abc", "Empty Table", "msysLower", "NoText"});
+  w_.PressShow();
+  EXPECT_EQ(w_.Rtb1.Text(), "[T] T\tFalse\n[M] M\tFalse\n[T] Name\tTrue\n[T] T\tFalse\n");
+}
+
+TEST_P(RealEngineTest, ShowLeavesTheFileUntouched) {
+  const std::string before = ReadFileBytes(copy_.path());
+  w_.PressAll();
+  w_.PressShow();
+  w_.ChooseExit();
+  EXPECT_EQ(ReadFileBytes(copy_.path()), before);
+}
+
+TEST_P(RealEngineTest, MissingFileAndFolderAreReportedAsBadPath) {
+  const std::string missing_file = (copy_.path().parent_path() / "nosuch.mdb").string();
+  const std::string missing_folder = (copy_.path().parent_path() / "nodir" / "x.mdb").string();
+  for (const std::string& path : {missing_file, missing_folder}) {
+    SCOPED_TRACE(path);
+    auto engine = NewJetEngine();
+    TestWindow w(*engine);
+    w.OpenFile(path);
+    EXPECT_EQ(w.Msg.texts(), std::vector<std::string>{path + "\n\nPath/Filename incorrect"});
+    EXPECT_EQ(w.Dlg.FileName(), "*.mdb");
+  }
+}
+
+TEST_P(RealEngineTest, FileThatIsNoDatabaseIsReportedAndNotShown) {
+  ScratchDir dir;
+  const std::string path = (dir.path() / "notes.mdb").string();
+  WriteFileBytes(path, std::string(4096, 'x'));
+  w_.OpenFile(path);
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_GT(w_.Msg.texts()[0].size(), path.size() + 2);  // the engine's words follow
+  EXPECT_EQ(w_.lblDBnam.Caption(), "");
+  EXPECT_FALSE(w_.Fram3.IsVisible());
+  EXPECT_EQ(w_.Lbx.Count(), 0);
+}
+
+TEST_P(RealEngineTest, UpdateSetsTextFieldsOnlyAndPersists) {
+  Select({"Customers"});
+  w_.PressUpdate();  // default boxes: text fields, allow
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  const char kAfter[] =
+      "[T] Name\tTrue\n[T] City\tTrue\n[M] Notes\tFalse\n[T] First  Name\tTrue\n[T] Größe\tTrue\n";
+  EXPECT_EQ(w_.Rtb1.Text(), kAfter);
+  w_.ChooseExit();
+
+  EXPECT_EQ(ShownAfterReopen({"Customers"}), kAfter);
+  if (!HaveMdbTools()) return;
+  const std::string path = copy_.str();
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "City"), "yes");
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "First  Name"), "yes");
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Notes"), std::nullopt);  // untouched
+}
+
+TEST_P(RealEngineTest, DisallowingPassesOverFalseFieldsAndWritesTrueOnes) {
+  Select({"Customers"});
+  w_.ZLF2.Click();  // text and memo
+  w_.ALZ.Click();   // disallow
+  w_.PressUpdate();
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  w_.ChooseExit();
+
+  EXPECT_EQ(ShownAfterReopen({"Customers"}),
+            "[T] Name\tFalse\n[T] City\tFalse\n[M] Notes\tFalse\n[T] First  Name\tFalse\n"
+            "[T] Größe\tFalse\n");
+  if (!HaveMdbTools()) return;
+  const std::string path = copy_.str();
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Name"), "no");
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Größe"), "no");
+  // False and not acted on: still not stored.
+  EXPECT_EQ(MdbPropAllowZeroLength(path, "Customers", "Notes"), std::nullopt);
+}
+
+TEST_P(RealEngineTest, PickFlipsSameNamedFieldInEverySelectedTable) {
+  Select({"Customers", "Orders"});
+  w_.PressShow();
+  w_.SetIndividually(true);
+  w_.Rtb1.ClickAt(0, 5);  // "[T] Name\tTrue" of Customers
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  w_.ChooseExit();
+
+  EXPECT_EQ(ShownAfterReopen({"Customers", "Orders"}),
+            "[T] Name\tFalse\n[T] City\tFalse\n[M] Notes\tFalse\n[T] First  Name\tFalse\n"
+            "[T] Größe\tTrue\n[T] Name\tTrue\n[M] Remark\tTrue\n");
+  if (!HaveMdbTools()) return;
+  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Customers", "Name"), "no");
+  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Orders", "Name"), "yes");
+}
+
+TEST_P(RealEngineTest, PickOfNameWithInnerSpacesPersists) {
+  Select({"Customers"});
+  w_.PressShow();
+  w_.SetIndividually(true);
+  w_.Rtb1.ClickAt(3, 9);  // "[T] First  Name\tFalse"
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  w_.ChooseExit();
+  EXPECT_EQ(ShownAfterReopen({"Customers"}),
+            "[T] Name\tTrue\n[T] City\tFalse\n[M] Notes\tFalse\n[T] First  Name\tTrue\n"
+            "[T] Größe\tTrue\n");
+  if (!HaveMdbTools()) return;
+  EXPECT_EQ(MdbPropAllowZeroLength(copy_.str(), "Customers", "First  Name"), "yes");
+}
+
+INSTANTIATE_TEST_SUITE_P(EdgeFiles, RealEngineTest,
+                         ::testing::Values("generated/edge-jet4.mdb", "generated/edge-ace.accdb"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "Jet4" : "Ace");
+                         });
+
+// Opening real files the engine must refuse or must ask a password for
+// (copies: the window opens files for writing).
+class RealEngineOpenTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DBEngine> engine_ = NewJetEngine();
+  TestWindow w_{*engine_};
+};
+
+TEST_F(RealEngineOpenTest, PasswordProtectedFileOpensWithTheRightAnswerOnly) {
+  ScratchCopy copy(DataFile("real/jet4-password-protected.mdb"));
+  const std::string path = copy.str();
+  w_.Password.AnswerNext("guess");
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Password.asked_paths(), std::vector<std::string>{path});
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_EQ(w_.Msg.texts()[0].find("guess"), std::string::npos);
+  EXPECT_EQ(w_.Lbx.Count(), 0);
+  EXPECT_FALSE(w_.Fram3.IsVisible());
+
+  w_.Password.AnswerNext("password");
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  EXPECT_EQ(w_.Lbx.items(), std::vector<std::string>{"Table1"});
+  w_.Lbx.Click("Table1");
+  w_.PressShow();
+  EXPECT_EQ(w_.Rtb1.Text(), "[T] Data\tTrue\n");
+}
+
+TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
+  ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
+  const std::string path = copy.str();
+  w_.OpenFile(path);
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), "");
+  EXPECT_EQ(w_.Lbx.Count(), 0);
+  EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+}
+
+}  // namespace
+}  // namespace azl::testing
