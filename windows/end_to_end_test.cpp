@@ -11,22 +11,21 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "dbengine/engine.h"
+#include "tests/mdbtools.h"
 #include "tests/test_support.h"
 #include "windows/vetra_window.h"
 
 namespace {
 
 using azl::testing::DataFile;
+using azl::testing::MdbPropAllowZeroLength;
 using azl::testing::ScratchCopy;
 
 constexpr char kFixture[] = "real/jet4-4-tables-azl-mixed.mdb";
@@ -54,25 +53,6 @@ std::optional<std::string> EngineNotReady() {
     if (placeholder || cannotWrite) return error.text();
   }
   return std::nullopt;
-}
-
-// AllowZeroLength of every column of `table` as mdb-prop prints it ("yes",
-// "no"), or nothing when mdbtools is not installed.
-std::optional<std::map<std::string, std::string>> MdbPropAllowZeroLength(const std::string& path,
-                                                                         const char* table) {
-  const QString tool = QStandardPaths::findExecutable(QStringLiteral("mdb-prop"));
-  if (tool.isEmpty()) return std::nullopt;
-  QProcess process;
-  process.start(tool, {QString::fromStdString(path), QString::fromLatin1(table)});
-  if (!process.waitForFinished(30000)) return std::nullopt;
-  std::map<std::string, std::string> values;
-  std::string column;
-  for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split(u'\n')) {
-    if (line.startsWith(QStringLiteral("name: "))) column = line.mid(6).toStdString();
-    const QString key = QStringLiteral("\tAllowZeroLength: ");
-    if (line.startsWith(key)) values[column] = line.mid(key.size()).trimmed().toStdString();
-  }
-  return values;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -132,21 +112,19 @@ TEST_F(EndToEnd, OpenShowUpdateAndPickOnARealFile) {
   QTest::mouseClick(find<QCheckBox>("ZLF(2)"), Qt::LeftButton);
   QTest::mouseClick(find<QPushButton>("GoBtn(1)"), Qt::LeftButton);
   EXPECT_EQ(listing(), QStringLiteral("[T] A\tTrue\n[T] B\tTrue\n[T] name\tTrue\n"));
-  if (auto props = MdbPropAllowZeroLength(copy.str(), "Table1")) {
-    EXPECT_EQ((*props)["A"], "yes");
-    EXPECT_EQ((*props)["B"], "yes");
+  if (azl::testing::HaveMdbTools()) {
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), "Table1", "A"), "yes");
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), "Table1", "B"), "yes");
   }
 
   // One field by clicking its line: B flips back to False.
   QTest::mouseClick(find<QCheckBox>("OptSing"), Qt::LeftButton);
   clickValueOfLine(1);
   EXPECT_EQ(listing(), QStringLiteral("[T] A\tTrue\n[T] B\tFalse\n[T] name\tTrue\n"));
-  if (auto props = MdbPropAllowZeroLength(copy.str(), "Table1")) {
-    EXPECT_EQ((*props)["A"], "yes");
-    EXPECT_EQ((*props)["B"], "no");
-  }
-  if (auto props = MdbPropAllowZeroLength(copy.str(), "Table4")) {
-    EXPECT_EQ((*props)["name"], "yes");
+  if (azl::testing::HaveMdbTools()) {
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), "Table1", "A"), "yes");
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), "Table1", "B"), "no");
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), "Table4", "name"), "yes");
   }
   EXPECT_TRUE(messages_.isEmpty()) << messages_.join(u'|').toStdString();
 
