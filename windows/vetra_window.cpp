@@ -106,11 +106,23 @@ azl::VetraControls VetraWindow::controls() {
 
 template <typename Handler>
 void VetraWindow::run(Handler handler) {
-  try {
+  // A handler run nested inside another (a box changed by a handler) lets
+  // every error pass, so that the outer handler stops there too; only the
+  // outermost one reports.
+  ++runDepth_;
+  const struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{runDepth_};
+  if (runDepth_ > 1) {
     azl::RunHandler(*logic_, handler);
+    return;
+  }
+  try {
+    azl::RunHandler(*logic_, handler);  // reports the engine's errors
   } catch (const std::exception& error) {
-    // Not the engine's (the guard reports those): a fault of ours or of the
-    // platform. Said plainly rather than let it cross Qt's event dispatch.
+    // A fault of ours or of the platform: said plainly rather than let it
+    // cross Qt's event dispatch.
     msg_.Show(std::string("Unexpected error: ") + error.what());
   }
 }
