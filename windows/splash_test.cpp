@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <cmath>
 
 #include "windows/splash_gradient.h"
 #include "windows/splash_window.h"
@@ -71,6 +73,24 @@ TEST(SplashWindow, HasNoCloseButtonAndWaitsForActivation) {
   EXPECT_FALSE(splash->timer1().isActive());
   EXPECT_EQ(splash->timer1().interval(), 400);
   EXPECT_TRUE(splash->findChild<QLabel*>(QStringLiteral("L2"))->isHidden());
+  delete splash;
+}
+
+TEST(SplashWindow, CentresItsOuterSizeOnTheScreen) {
+  QPointer<azl::ui::SplashWindow> splash = new azl::ui::SplashWindow;
+  splash->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+  const QRect screen = splash->screen()->geometry();
+  const QSize outer = splash->frameGeometry().size();
+  const double twipsPerPixel = 1440.0 / splash->screen()->logicalDotsPerInchY();
+  // In twips: (screen - window) rounded, then halved by integer division.
+  auto offset = [&](int screenPixels, int windowPixels) {
+    const int twips = static_cast<int>(std::nearbyint((screenPixels - windowPixels) * twipsPerPixel)) / 2;
+    return static_cast<int>(std::lround(twips / twipsPerPixel));
+  };
+  EXPECT_EQ(splash->frameGeometry().topLeft(),
+            screen.topLeft() + QPoint(offset(screen.width(), outer.width()),
+                                      offset(screen.height(), outer.height())));
   delete splash;
 }
 
