@@ -141,3 +141,32 @@ TEST_F(EndToEnd, OpenShowUpdateAndPickOnARealFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EndToEnd, TypedNameOfAMissingFileIsReportedAndTheDialogStartsAfresh) {
+  azl::testing::ScratchDir dir;
+  const QString missing = QString::fromStdString((dir.path() / "Orders.mdb").string());
+  std::vector<QString> offered;
+  window_.fileDialog().setChooser([&](QWidget*, const azl::ui::FileChoice& choice) {
+    offered.push_back(choice.fileName);
+    return std::optional(missing);
+  });
+  window_.messageBox().setShower(
+      [this](QWidget*, const QString& text) { messages_.push_back(text); });
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+
+  auto* open = window_.findChild<QAction*>(QStringLiteral("OpenDb"));
+  open->trigger();
+  ASSERT_EQ(messages_.size(), 1);
+  EXPECT_EQ(messages_[0], missing + QStringLiteral("\n\nPath/Filename incorrect"));
+  EXPECT_EQ(find<QListWidget>("Lbx")->count(), 0);
+  EXPECT_FALSE(find<QWidget>("Fram3")->isVisible());
+
+  open->trigger();
+  ASSERT_EQ(offered.size(), 2u);
+  EXPECT_EQ(offered[1], QStringLiteral("*.mdb"));
+}
+
+}  // namespace
