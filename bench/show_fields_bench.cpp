@@ -54,7 +54,9 @@ int main(int argc, char* argv[]) {
     clock.start();
     window.findChild<QAction*>(QStringLiteral("OpenDb"))->trigger();
     std::printf("open: %lld ms\n", static_cast<long long>(clock.elapsed()));
+    clock.restart();
     window.findChild<QPushButton*>(QStringLiteral("AllBtn"))->click();
+    std::printf("all: %lld ms\n", static_cast<long long>(clock.elapsed()));
 
     auto* show = window.findChild<QPushButton*>(QStringLiteral("ShoBtn"));
     auto* listing = window.findChild<QPlainTextEdit*>(QStringLiteral("Rtb1"));
