@@ -76,6 +76,17 @@ TEST(SplashWindow, HasNoCloseButtonAndWaitsForActivation) {
   delete splash;
 }
 
+TEST(SplashWindow, ClosedEarlyItGoesWithItsTimerAndNeverHandsOver) {
+  QPointer<azl::ui::SplashWindow> splash = new azl::ui::SplashWindow;
+  splash->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+  splash->Form_activate();
+  splash->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Deleted, and its timer with it: no tick can hand over any more.
+  EXPECT_TRUE(splash.isNull());
+}
+
 TEST(SplashWindow, CentresItsOuterSizeOnTheScreen) {
   QPointer<azl::ui::SplashWindow> splash = new azl::ui::SplashWindow;
   splash->show();
