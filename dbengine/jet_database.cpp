@@ -378,6 +378,32 @@ const PropertyBlob* DatabaseState::Properties(std::size_t table) {
   return t.properties ? &*t.properties : nullptr;
 }
 
+const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table) {
+  TableState& t = tables_[table];
+  if (!t.properties_loaded || !t.catalog.properties) {
+    InvalidateProperties(table);
+    return Properties(table);
+  }
+  const PropertyColumnLocation& loc = *t.catalog.properties;
+  auto value = ReadLongValue(*pages_, loc.data, t.catalog.row.page, t.catalog.row.row,
+                             t.catalog.row.offset + loc.row_begin);
+  if (!value.ok()) Throw(value.status());
+  if (!t.properties || value->bytes != t.properties->bytes()) {
+    auto blob = PropertyBlob::Parse(value->bytes, codec_);
+    if (!blob.ok()) Throw(blob.status());
+    t.properties = std::move(*blob);
+  }
+  t.property_value = std::move(*value);
+  return &*t.properties;
+}
+
+void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBlob blob) {
+  TableState& t = tables_[table];
+  t.property_value = std::move(value);
+  t.properties = std::move(blob);
+  t.properties_loaded = true;
+}
+
 void DatabaseState::InvalidateProperties(std::size_t table) {
   TableState& t = tables_[table];
   t.properties_loaded = false;

@@ -101,6 +101,16 @@ class DatabaseState {
   const PropertyBlob* Properties(std::size_t table);
   void InvalidateProperties(std::size_t table);
 
+  // Reads the blob's pieces again from the file (rows may have moved within
+  // their pages), keeping the parsed blob when its bytes are unchanged.
+  // Throws EngineError on damage.
+  const PropertyBlob* RefreshProperties(std::size_t table);
+
+  // Installs what a writer has just written and read back, so the next read
+  // need not read and parse it again. The pieces may go stale when later
+  // writes move rows; writers call RefreshProperties before using them.
+  void SetProperties(std::size_t table, LongValue value, PropertyBlob blob);
+
   // Throws EngineError for the status (which must not be OK).
   [[noreturn]] void Throw(const Status& status) const;
 

@@ -78,6 +78,9 @@ class Writer {
   std::size_t table_index_;
   std::vector<ColumnSetting> settings_;  // only those that change, after Run starts
   WritePlan plan_;
+  // What Verify read back: the blob as it will be once the plan is applied.
+  std::optional<LongValue> verified_value_;
+  std::optional<PropertyBlob> verified_blob_;
   std::set<RowKey> changing_;  // rows the plan may change in place
 };
 
@@ -86,8 +89,7 @@ Status Writer::Run() {
   // they were read (rows grow in place, freed rows give their bytes back),
   // so where things are is read afresh; row numbers never change.
   AZL_RETURN_IF_ERROR(RefreshCatalogRow());
-  db_.InvalidateProperties(table_index_);
-  const PropertyBlob* blob = db_.Properties(table_index_);
+  const PropertyBlob* blob = db_.RefreshProperties(table_index_);
   std::erase_if(settings_, [&](const ColumnSetting& s) {
     const std::optional<bool> stored = blob ? blob->AllowZeroLength(s.column->name) : std::nullopt;
     return stored == s.value;
@@ -124,7 +126,7 @@ Status Writer::ChangeInPlace(const PropertyBlob& blob) {
   }
   AZL_RETURN_IF_ERROR(Verify(blob.WithAllowZeroLengths(Named())));
   AZL_RETURN_IF_ERROR(Apply(plan_));
-  db_.InvalidateProperties(table_index_);
+  db_.SetProperties(table_index_, std::move(*verified_value_), std::move(*verified_blob_));
   return Status::Ok();
 }
 
@@ -150,7 +152,7 @@ Status Writer::Grow(const PropertyBlob* blob) {
   AZL_RETURN_IF_ERROR(SwitchCatalogRow(*header));
   AZL_RETURN_IF_ERROR(Verify(grown));
   AZL_RETURN_IF_ERROR(Apply(plan_));
-  db_.InvalidateProperties(table_index_);
+  db_.SetProperties(table_index_, std::move(*verified_value_), std::move(*verified_blob_));
   AZL_RETURN_IF_ERROR(RefreshCatalogRow());
   return FreeOldRows(old_pieces);
 }
@@ -210,20 +212,18 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
 // both of LvProp's maps. Every candidate is checked on its own bytes: the
 // hints and the free-space map may both be stale.
 std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::size_t length) {
-  auto owned = ReadUsageMap(pages_, maps.owned);
-  if (!owned.ok()) return std::nullopt;
   std::vector<PageNo> candidates(db_.property_room_hints().rbegin(),
                                  db_.property_room_hints().rend());
   if (auto free = ReadUsageMap(pages_, maps.free); free.ok()) {
-    std::vector<PageNo> both;
-    std::set_intersection(owned->begin(), owned->end(), free->begin(), free->end(),
-                          std::back_inserter(both));
-    candidates.insert(candidates.end(), both.rbegin(), both.rend());
+    candidates.insert(candidates.end(), free->rbegin(), free->rend());
   }
   std::size_t looked = 0;
   for (PageNo page : candidates) {
     if (looked++ == kRoomSearchLimit) break;
-    if (!std::binary_search(owned->begin(), owned->end(), page)) continue;
+    // Only LvProp's own pages: a page in its free-space map but not in its
+    // page map is a stale hint.
+    auto owned = UsageMapHas(pages_, maps.owned, page);
+    if (!owned.ok() || !*owned) continue;
     auto image = pages_.Read(page);
     if (!image.ok()) continue;
     const PageImage& p = **image;
@@ -346,6 +346,8 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   for (const ColumnSetting& s : settings_) {
     if (blob->AllowZeroLength(s.column->name) != std::optional<bool>(s.value)) return mismatch;
   }
+  verified_value_ = std::move(*value);
+  verified_blob_ = std::move(*blob);
   return Status::Ok();
 }
 

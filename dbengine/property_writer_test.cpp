@@ -42,7 +42,7 @@ Snapshot Take(Database& db) {
 }
 
 Snapshot TakeFromFile(const std::string& path) {
-  auto db = NewJetEngine()->OpenDatabase(path, OpenOptions{.read_only = true});
+  auto db = NewJetEngine()->OpenDatabase(path, OpenOptions{.read_only = true, .password = {}});
   return Take(*db);
 }
 
@@ -217,7 +217,7 @@ TEST(PropertyWriteTest, SeveralFieldsRefuseAnUnknownNameAndWriteNothing) {
 TEST(PropertyWriteTest, ReadOnlyDatabaseRefusesAndChangesNothing) {
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   const std::string before = ReadFileBytes(copy.path());
-  auto db = NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true});
+  auto db = NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true, .password = {}});
   auto field = db->FindTableDef("Bare")->Fields()[1];
   try {
     field->SetAllowZeroLength(kTrue);
@@ -248,7 +248,7 @@ TEST(PropertyWriteTest, SecondWriterIsRefusedWhileTheFirstHoldsTheFile) {
     EXPECT_EQ(e.number(), ErrorNumber::kInUse);
   }
   // Readers are not writers.
-  EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true}));
+  EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true, .password = {}}));
   first->Close();
   EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str()));
 }

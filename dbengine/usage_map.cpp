@@ -60,4 +60,32 @@ Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where, Past
   return out;
 }
 
+Result<bool> UsageMapHas(PageFile& pages, RowPointer where, PageNo page) {
+  auto row = ReadRowAt(pages, where, "usage map");
+  if (!row.ok()) return row.status();
+  const Bytes bytes = row->bytes();
+  if (bytes.empty()) return Corrupt(where.page.value(), row->location.offset, "usage map (empty)");
+  auto bit = [](Bytes bitmap, std::uint64_t b) {
+    return b / 8 < bitmap.size() && (bitmap[b / 8] & (1u << (b % 8))) != 0;
+  };
+  if (bytes[0] == kUsageMapInline) {
+    if (bytes.size() < 5) return Corrupt(where.page.value(), row->location.offset, "usage map");
+    const std::uint32_t first = Load32(&bytes[1]);
+    return page.value() >= first && bit(bytes.subspan(5), page.value() - first);
+  }
+  if (bytes[0] != kUsageMapReference) {
+    return Corrupt(where.page.value(), row->location.offset, "usage map type");
+  }
+  const std::uint64_t per_page = (pages.page_size() - 4) * 8;
+  const std::uint64_t k = page.value() / per_page;
+  if (1 + 4 * k + 4 > bytes.size()) return false;
+  const auto slot = static_cast<std::int32_t>(Load32(&bytes[1 + 4 * k]));
+  if (slot <= 0) return false;
+  auto bitmap = pages.ReadTyped(PageNo(static_cast<std::uint32_t>(slot)), kPageUsageBitmap,
+                                "usage bitmap page");
+  if (!bitmap.ok()) return bitmap.status();
+  const PageImage& b = **bitmap;
+  return bit(Bytes(b.data() + 4, b.size() - 4), page.value() % per_page);
+}
+
 }  // namespace azl::jet

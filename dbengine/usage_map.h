@@ -41,6 +41,11 @@ enum class PastEnd { kDamage, kIgnore };
 Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where,
                                          PastEnd past_end = PastEnd::kDamage);
 
+
+// Whether the map at `where` has the bit of `page` set: one bit read, where
+// ReadUsageMap lists them all.
+Result<bool> UsageMapHas(PageFile& pages, RowPointer where, PageNo page);
+
 }  // namespace azl::jet
 
 #endif  // AZLEDIT_DBENGINE_USAGE_MAP_H_

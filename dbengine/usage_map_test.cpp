@@ -29,6 +29,12 @@ TEST(UsageMapTest, InlineMapCountsFromItsFirstPage) {
   auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), 0});
   ASSERT_TRUE(pages.ok()) << pages.status().message();
   EXPECT_EQ(Numbers(*pages), (std::vector<std::uint32_t>{8, 10, 17}));
+  for (std::uint32_t page : {7u, 8u, 9u, 10u, 17u, 19u, 40u}) {
+    SCOPED_TRACE(page);
+    auto has = UsageMapHas(*pf, RowPointer{PageNo(map_page), 0}, PageNo(page));
+    ASSERT_TRUE(has.ok());
+    EXPECT_EQ(*has, page == 8 || page == 10 || page == 17);
+  }
 }
 
 TEST(UsageMapTest, ReferenceMapReadsItsBitmapPages) {
@@ -51,6 +57,12 @@ TEST(UsageMapTest, ReferenceMapReadsItsBitmapPages) {
   auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), 0});
   ASSERT_TRUE(pages.ok()) << pages.status().message();
   EXPECT_EQ(Numbers(*pages), (std::vector<std::uint32_t>{3, 4, 8}));
+  for (std::uint32_t page : {2u, 3u, 4u, 8u, 9u, 16352u + 3u}) {
+    SCOPED_TRACE(page);
+    auto has = UsageMapHas(*pf, RowPointer{PageNo(map_page), 0}, PageNo(page));
+    ASSERT_TRUE(has.ok());
+    EXPECT_EQ(*has, page == 3 || page == 4 || page == 8);
+  }
 }
 
 TEST(UsageMapTest, BadMapsAreDamage) {

@@ -1,11 +1,15 @@
-// Program start. Placeholder window until the real windows land.
+// Program start: the splash window, which hands over to the main window.
+// Closing the main window, the last one, ends the program.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "windows/program.h"
+#include "windows/splash_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QMainWindow window;
-  window.setWindowTitle("Allow/Dissallow Zero length fields in Access Tables");
-  window.show();
-  return app.exec();
+  QApplication::setApplicationName(azl::ui::kProgramTitle);
+  QApplication::setApplicationVersion(azl::ui::kProgramVersion);
+  auto* splash = new azl::ui::SplashWindow;
+  splash->show();
+  return QApplication::exec();
 }

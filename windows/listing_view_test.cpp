@@ -1,0 +1,119 @@
+// The listing view over a real QPlainTextEdit: the caret operations that
+// pick a field's name from a line, and the mouse-up that starts a pick.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <string>
+
+#include "windows/listing_view.h"
+
+namespace {
+
+using azl::ui::ListingEdit;
+using azl::ui::ListingViewAdapter;
+
+constexpr char kListing[] = "[T] A\tTrue\n[M] First  Name\tFalse\n[T] b\tTrue\n";
+
+// The steps of a pick: back to the line start, on to the space after the
+// kind mark, then over the name up to the tab.
+std::string PickFrom(ListingViewAdapter& view) {
+  view.UpTo("\n", /*forward=*/false);
+  view.UpTo(" ", /*forward=*/true);
+  view.SpanUntil("\t");
+  return view.SelectedText();
+}
+
+TEST(ListingView, TextComesBackAsSetFinalLineFeedIncluded) {
+  ListingEdit edit;
+  ListingViewAdapter view(&edit);
+  view.SetText(kListing);
+  EXPECT_EQ(view.Text(), kListing);
+  view.SetText("");
+  EXPECT_EQ(view.Text(), "");
+}
+
+TEST(ListingView, PickSelectsTheSpaceAndNameOfTheCaretsLine) {
+  struct Case {
+    int caret;  // where the click left the caret
+    const char* selected;
+  };
+  // Line starts: 0, 11, 33; the text ends at 44.
+  const Case cases[] = {
+      {0, " A"},                // start of the first line
+      {8, " A"},                // in the value column
+      {11, " First  Name"},     // start of a line, inner spaces kept
+      {17, " First  Name"},     // inside the name
+      {32, " First  Name"},     // just before the line feed
+      {35, " b"},               // the last line
+      {44, ""},                 // below the last line: nothing to pick
+  };
+  ListingEdit edit;
+  ListingViewAdapter view(&edit);
+  view.SetText(kListing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caret);
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(c.caret);
+    edit.setTextCursor(cursor);
+    EXPECT_EQ(PickFrom(view), c.selected);
+  }
+}
+
+TEST(ListingView, MoveUpToStopsAtTheEndsOfTheText) {
+  ListingEdit edit;
+  ListingViewAdapter view(&edit);
+  view.SetText("no line feed here");
+  view.UpTo("\n", /*forward=*/false);
+  EXPECT_EQ(edit.textCursor().position(), 0);
+  view.UpTo("\t", /*forward=*/true);
+  EXPECT_EQ(edit.textCursor().position(), 17);
+  view.SpanUntil("\t");
+  EXPECT_EQ(view.SelectedText(), "");
+}
+
+class ListingMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    edit_.resize(400, 200);
+    edit_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit_));
+    view_.SetText(kListing);
+    // Record where the caret stood when the mouse-up was raised.
+    QObject::connect(&edit_, &ListingEdit::mouseUp, &edit_, [this](int button, int, int, int) {
+      buttons_.push_back(button);
+      lines_.push_back(edit_.textCursor().blockNumber());
+    });
+  }
+  // A point in the value column of line `line`.
+  QPoint valueOf(int line) {
+    const QTextBlock block = edit_.document()->findBlockByNumber(line);
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + block.length() - 3);
+    return edit_.cursorRect(cursor).center();
+  }
+  ListingEdit edit_;
+  ListingViewAdapter view_{&edit_};
+  std::vector<int> buttons_;
+  std::vector<int> lines_;
+};
+
+TEST_F(ListingMouse, ReleasingAnyButtonRaisesMouseUpWithTheCaretOnTheClickedLine) {
+  const struct {
+    Qt::MouseButton button;
+    int code;
+    int line;
+  } cases[] = {{Qt::LeftButton, 1, 1}, {Qt::RightButton, 2, 2}, {Qt::MiddleButton, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    buttons_.clear();
+    lines_.clear();
+    QTest::mouseClick(edit_.viewport(), c.button, {}, valueOf(c.line));
+    ASSERT_EQ(buttons_.size(), 1u);
+    EXPECT_EQ(buttons_[0], c.code);
+    EXPECT_EQ(lines_[0], c.line);
+  }
+}
+
+}  // namespace

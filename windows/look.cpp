@@ -1,0 +1,49 @@
+#include "windows/look.h"
+
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+#include <utility>
+
+namespace azl::ui {
+
+QColor bgrColour(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QString availableFamily(const QString& family) {
+  if (QFontDatabase::hasFamily(family)) return family;
+  static const std::pair<const char*, const char*> kStandIns[] = {
+      {"Arial", "Liberation Sans"},
+      {"MS Sans Serif", "Liberation Sans"},
+      {"Courier New", "Liberation Mono"},
+      {"Small Fonts", "DejaVu Sans"},
+      {"Comic Sans MS", "Comic Neue"},
+  };
+  for (const auto& [wanted, standIn] : kStandIns) {
+    if (family == QLatin1String(wanted) && QFontDatabase::hasFamily(standIn)) {
+      return QString::fromLatin1(standIn);
+    }
+  }
+  return family;  // Qt's own matching picks the nearest face
+}
+
+QFont designFont(const QString& family, double points, bool bold, bool italic) {
+  QFont font(availableFamily(family));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+void setBackColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Base, colour);
+  palette.setColor(QPalette::Button, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace azl::ui

@@ -1,0 +1,36 @@
+// The modal message box as the editor's MessageBox: OK only, no icon,
+// captioned with the program's title. Tests replace the Shower so that no
+// modal box waits for a click.
+#ifndef AZLEDIT_WINDOWS_MESSAGE_BOX_ADAPTER_H_
+#define AZLEDIT_WINDOWS_MESSAGE_BOX_ADAPTER_H_
+
+#include <QString>
+#include <functional>
+
+#include "editor/controls.h"
+
+class QWidget;
+
+namespace azl::ui {
+
+using Shower = std::function<void(QWidget* parent, const QString& text)>;
+
+void showMessageBox(QWidget* parent, const QString& text);
+
+class MessageBoxAdapter final : public azl::MessageBox {
+ public:
+  // REQUIRES: parent outlives this adapter.
+  explicit MessageBoxAdapter(QWidget* parent, Shower shower = showMessageBox)
+      : parent_(parent), shower_(std::move(shower)) {}
+
+  void Show(const std::string& text) override;
+  void setShower(Shower shower) { shower_ = std::move(shower); }
+
+ private:
+  QWidget* parent_;
+  Shower shower_;
+};
+
+}  // namespace azl::ui
+
+#endif  // AZLEDIT_WINDOWS_MESSAGE_BOX_ADAPTER_H_
