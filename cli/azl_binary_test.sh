@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The built azl program as a script sees it: which stream each outcome goes
-# to and which exit status it gives. Usage: azl_binary_test.sh PATH/TO/azl
+# to and which exit status it gives, and where it takes a database password
+# from. Usage: azl_binary_test.sh PATH/TO/azl TEST-DATA-DIR
 set -u
 azl="$1"
+data="$2"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 
-# expect STATUS STDOUT-REGEX STDERR-REGEX -- ARGS...
+# expect STATUS STDOUT-REGEX STDERR-REGEX -- ARGS...   (stdin is /dev/null,
+# so azl never finds a terminal to ask for a password on)
 expect() {
   local status="$1" out_re="$2" err_re="$3"
   shift 4
@@ -32,6 +35,19 @@ Usage: azl' --
 expect 2 '^$' '^azl: set: give --text, --memo or both' -- set x.mdb --allow
 expect 1 '^$' '^azl: /nonexistent-dir/x\.mdb: .*\(error [0-9]+\)
 $' -- tables /nonexistent-dir/x.mdb
+
+locked="$data/real/jet4-password-protected.mdb"
+unset AZL_PASSWORD
+expect 1 '^$' '\(error 3031\)
+$' -- tables "$locked"
+export AZL_PASSWORD=password
+expect 0 '^Table1
+$' '^$' -- tables "$locked"
+export AZL_PASSWORD=wrong-secret
+expect 1 '^$' '\(error 3031\)
+$' -- tables "$locked"
+if grep -q wrong-secret "$tmp/out" "$tmp/err"; then echo "FAIL: the password was printed"; failures=$((failures + 1)); fi
+unset AZL_PASSWORD
 
 if [[ $failures -ne 0 ]]; then exit 1; fi
 echo "ok"
