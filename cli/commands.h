@@ -32,8 +32,9 @@ int RunTables(const CommandContext& context);
 int RunFields(const CommandContext& context);
 
 // Sets AllowZeroLength on the chosen kinds of field of the chosen tables,
-// writing only fields not already at the wanted value and printing a change
-// line for each. Flushes once at the end. With --dry-run, writes nothing.
+// writing only fields not already at the wanted value (one engine change
+// per table) and printing a change line for each. Flushes once at the end.
+// With --dry-run, writes nothing.
 int RunSet(const CommandContext& context);
 
 // Flips AllowZeroLength on one field. The field name is matched exactly
