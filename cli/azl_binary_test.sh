@@ -49,5 +49,41 @@ $' -- tables "$locked"
 if grep -q wrong-secret "$tmp/out" "$tmp/err"; then echo "FAIL: the password was printed"; failures=$((failures + 1)); fi
 unset AZL_PASSWORD
 
+# One writer at a time. While another process holds the file for writing, a
+# writer is refused with the in-use error and changes nothing; a reader still
+# reads.
+busy="$tmp/busy.mdb"
+cp "$data/generated/no-props-jet4.mdb" "$busy"
+flock "$busy" sleep 3 &
+holder=$!
+sleep 0.5
+before="$(md5sum <"$busy")"
+expect 1 '^$' '\(error 3045\)
+$' -- set "$busy" --allow --text
+expect 0 'Bare' '^$' -- fields "$busy"
+if [[ "$(md5sum <"$busy")" != "$before" ]]; then echo "FAIL: a refused writer changed the file"; failures=$((failures + 1)); fi
+wait "$holder"
+expect 0 'Bare' '^$' -- set "$busy" --allow --text
+
+# Two writers at once: each either finishes or is refused whole, so every
+# text field ends with the value of one of them, never a mix.
+both="$tmp/both.mdb"
+cp "$data/generated/edge-jet4.mdb" "$both"
+"$azl" set "$both" --allow --text >/dev/null 2>"$tmp/err1" </dev/null & p1=$!
+"$azl" set "$both" --disallow --text >/dev/null 2>"$tmp/err2" </dev/null & p2=$!
+wait "$p1"; s1=$?
+wait "$p2"; s2=$?
+for pair in "$s1:$tmp/err1" "$s2:$tmp/err2"; do
+  status="${pair%%:*}" errfile="${pair#*:}"
+  if [[ $status -ne 0 ]] && ! grep -q '(error 3045)' "$errfile"; then
+    echo "FAIL: a concurrent writer failed otherwise: $(cat "$errfile")"; failures=$((failures + 1))
+  fi
+done
+if [[ $s1 -ne 0 && $s2 -ne 0 ]]; then echo "FAIL: both concurrent writers were refused"; failures=$((failures + 1)); fi
+# Whichever ran last, alone or after the other, leaves every text field with
+# its value (allow: all True; disallow: all False); a mix means interleaving.
+kinds="$("$azl" fields "$both" </dev/null | awk -F'\t' '$3 == "TEXT" {seen[$4] = 1} END {print length(seen)}')"
+if [[ "$kinds" != 1 ]]; then echo "FAIL: concurrent writers left a mix of values"; failures=$((failures + 1)); fi
+
 if [[ $failures -ne 0 ]]; then exit 1; fi
 echo "ok"
