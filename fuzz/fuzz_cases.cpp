@@ -1,5 +1,6 @@
 #include "fuzz/fuzz_cases.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <memory>
@@ -173,6 +174,7 @@ std::string ExerciseWrite(std::span<const std::uint8_t> input) {
 
   std::size_t writes = tail(kTailWrites).value_or(kDefaultWrites) % kMaxWrites;
   if (faulty) writes = std::min<std::size_t>(writes, 1);
+  bool changed = false;  // a write has succeeded
   for (std::size_t i = 0; i < writes; ++i) {
     const std::uint8_t choice = tail(kTailFirstChoice + i).value_or(static_cast<std::uint8_t>(i));
     const std::size_t n = (choice & ~kKeepValue) % targets.size();
@@ -192,18 +194,21 @@ std::string ExerciseWrite(std::span<const std::uint8_t> input) {
       written = false;
     }
 
-    if (faulty) {
-      // Whatever page write was lost, the file holds the old value or the new.
+    if (!written || faulty) {
+      // Whatever step failed or was lost, the file holds the old value or
+      // the new. Until a write has succeeded, nothing this session did can
+      // have spoiled what was readable before, so it must still read.
       const ReadBack back = ReadField(bytes.bytes(), target);
-      if (!back.failure.empty()) {
+      if (!back.failure.empty() && !changed) {
         return "after a failed write of " + Describe(target) + ": " + back.failure;
       }
-      if (*back.value != before && *back.value != value) {
+      if (back.value && *back.value != before && *back.value != value) {
         return "after a failed write " + Describe(target) + " reads neither old nor new value";
       }
-      break;
+      if (faulty) break;
+      continue;
     }
-    if (!written) continue;
+    changed = true;
     try {
       if (field.AllowZeroLength() != value || !field.AllowZeroLengthStored()) {
         return "the handle does not read back the value written to " + Describe(target);

@@ -42,7 +42,8 @@ std::string ExerciseRead(std::span<const std::uint8_t> input);
 //
 // Invariants: after a write reports success, the same handle and a fresh
 // open of the resulting bytes both read the value written; after a write
-// that failed part-way, a fresh open reads the old value or the new one.
+// that failed or lost a page write, a fresh open reads the old value or the
+// new one (and, if no write succeeded before it, reads at all).
 // Finally the resulting bytes are opened and read like ExerciseRead.
 std::string ExerciseWrite(std::span<const std::uint8_t> input);
 
