@@ -21,9 +21,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DAZL_BUILD_FUZZ=ON -DAZL_BUILD_GUI=
   -DAZL_BUILD_TESTS=OFF -DAZL_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${AZL_BUILD_JOBS:-2}" --target "${targets[@]}"
 
-# Seeds: every fixture up to 300 KB whole, the first 64 pages of the bigger
-# ones (their catalog and first tables), and the saved regression inputs.
-# Small inputs run faster, and libFuzzer keeps the whole corpus in memory. The 36 MB
+# Seeds: every fixture up to 600 KB whole (the only readable ACE file is
+# 532 KB), the first 64 pages of the bigger ones (their header and catalog
+# definition; most of their rows lie further on), and the saved regression
+# inputs. Bigger inputs would slow every run down. The 36 MB
 # scale file is left out: it only slows every run down.
 seeds="$work/seeds"
 rm -rf "$seeds"
@@ -32,7 +33,7 @@ for f in tests/data/real/*.mdb tests/data/real/*.accdb tests/data/generated/*.md
          tests/data/generated/*.accdb; do
   case "$f" in *scale-*) continue ;; esac
   size="$(stat -c %s "$f")"
-  if [ "$size" -le $((300 * 1024)) ]; then
+  if [ "$size" -le $((600 * 1024)) ]; then
     cp "$f" "$seeds/"
   else
     head -c $((64 * 4096)) "$f" >"$seeds/head64-$(basename "$f")"
@@ -55,7 +56,7 @@ for target in "${targets[@]}"; do
   # One process (no -jobs/-workers): the machine's cores are shared.
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-      -max_len=320000 -print_final_stats=1 -artifact_prefix="$findings/" \
+      -max_len=600000 -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$seeds" 2>"$work/$target.log"; then
     tail -n 60 "$work/$target.log"
     echo "== $target: FINDING (log: $work/$target.log)"
