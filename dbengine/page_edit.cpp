@@ -93,7 +93,10 @@ std::size_t FreeSpace(const PageImage& page, const FormatLayout& layout) {
 }
 
 bool HasRoomFor(const PageImage& page, const FormatLayout& layout, std::size_t length) {
-  return RowCount(page, layout) < kMaxRowsPerPage && FreeSpace(page, layout) >= length + 2;
+  // FreeSpace trusts the last row's offset, which is 13 bits and may lie
+  // past the page end; only a page whose rows tile it can take one more.
+  return RowCount(page, layout) < kMaxRowsPerPage && CheckTiling(page, layout, PageNo()).ok() &&
+         FreeSpace(page, layout) >= length + 2;
 }
 
 std::uint8_t AppendRow(PageImage& page, const FormatLayout& layout, Bytes row) {

@@ -1,0 +1,15 @@
+// libFuzzer target: open a database from the input read-only and read
+// everything. See fuzz_cases.h for the input's shape.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/fuzz_cases.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string violation = azl::jet::ExerciseRead({data, size});
+  if (!violation.empty()) {
+    std::fprintf(stderr, "invariant violated: %s\n", violation.c_str());
+    std::abort();
+  }
+  return 0;
+}
