@@ -15,7 +15,7 @@ namespace {
 using Vec = std::vector<std::uint8_t>;
 
 // A page 0 with the given version, engine name and masked fields.
-struct HeaderSpec {
+struct HeaderFields {
   std::uint8_t version = 0x01;
   std::string engine = std::string("Standard Jet DB\0", 16);
   std::uint16_t code_page = 1252;
@@ -24,26 +24,26 @@ struct HeaderSpec {
   double date = 0;   // Jet 4 only
 };
 
-Vec BuildHeader(const HeaderSpec& spec) {
+Vec BuildHeader(const HeaderFields& fields) {
   Vec p(4096, 0);
   p[1] = 0x01;
-  std::memcpy(&p[4], spec.engine.data(), spec.engine.size());
-  p[0x14] = spec.version;
-  Store16(&p[0x3C], spec.code_page);
-  Store32(&p[0x3E], spec.key);
-  const bool jet3 = spec.version == 0x00;
+  std::memcpy(&p[4], fields.engine.data(), fields.engine.size());
+  p[0x14] = fields.version;
+  Store16(&p[0x3C], fields.code_page);
+  Store32(&p[0x3E], fields.key);
+  const bool jet3 = fields.version == 0x00;
   std::uint64_t bits;
-  std::memcpy(&bits, &spec.date, sizeof bits);
+  std::memcpy(&bits, &fields.date, sizeof bits);
   if (!jet3) {
     Store32(&p[0x72], static_cast<std::uint32_t>(bits));
     Store32(&p[0x76], static_cast<std::uint32_t>(bits >> 32));
   }
   // The password mask: the date truncated to an integer, 4 bytes, repeated.
   std::array<std::uint8_t, 4> m{};
-  Store32(m.data(), static_cast<std::uint32_t>(static_cast<std::int32_t>(spec.date)));
+  Store32(m.data(), static_cast<std::uint32_t>(static_cast<std::int32_t>(fields.date)));
   // Unused password bytes are zero before masking.
   for (std::size_t k = 0; k < (jet3 ? 20u : 40u); ++k) {
-    const std::uint8_t b = k < spec.password.size() ? spec.password[k] : 0;
+    const std::uint8_t b = k < fields.password.size() ? fields.password[k] : 0;
     p[0x42 + k] = jet3 ? b : b ^ m[k % 4];
   }
   const std::array<std::uint8_t, 4> mask_key{0xC7, 0xDA, 0x39, 0x6B};
@@ -61,9 +61,9 @@ TEST(DbHeaderTest, VersionByteDecidesTheLayout) {
                {0xFF, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.version));
-    HeaderSpec spec;
-    spec.version = c.version;
-    if (c.version >= 0x02) spec.engine = std::string("Standard ACE DB\0", 16);
+    HeaderFields spec;
+    fields.version = c.version;
+    if (c.version >= 0x02) fields.engine = std::string("Standard ACE DB\0", 16);
     auto h = ParseDbHeader(BuildHeader(spec));
     ASSERT_EQ(h.ok(), c.supported) << h.status().message();
     if (!h.ok()) {
@@ -77,14 +77,14 @@ TEST(DbHeaderTest, VersionByteDecidesTheLayout) {
 }
 
 TEST(DbHeaderTest, PasswordsAreUnmasked) {
-  HeaderSpec jet3;
+  HeaderFields jet3;
   jet3.version = 0x00;
   jet3.password = Vec{'a', 'b', 'c'};
   auto h3 = ParseDbHeader(BuildHeader(jet3));
   ASSERT_TRUE(h3.ok());
   EXPECT_EQ(h3->password, (Vec{'a', 'b', 'c'}));
 
-  HeaderSpec jet4;
+  HeaderFields jet4;
   jet4.date = 36526.75;  // 2000-01-01 18:00; the mask uses 36526
   jet4.password = Vec{'p', 0, 'w', 0};
   auto h4 = ParseDbHeader(BuildHeader(jet4));
@@ -94,18 +94,18 @@ TEST(DbHeaderTest, PasswordsAreUnmasked) {
 }
 
 TEST(DbHeaderTest, EncryptionWeDoNotReadIsRefused) {
-  HeaderSpec ace;
+  HeaderFields ace;
   ace.version = 0x03;
   ace.engine = std::string("Standard ACE DB\0", 16);
   ace.key = 0x12345678;
   EXPECT_EQ(ParseDbHeader(BuildHeader(ace)).status().code(), Code::kNotSupported);
 
-  HeaderSpec money;
+  HeaderFields money;
   money.engine = std::string("MSISAM Database\0", 16);
   EXPECT_EQ(ParseDbHeader(BuildHeader(money)).status().code(), Code::kNotSupported);
 
   // Jet 4 RC4 page encoding is read, not refused.
-  HeaderSpec jet4;
+  HeaderFields jet4;
   jet4.key = 0x12345678;
   auto h = ParseDbHeader(BuildHeader(jet4));
   ASSERT_TRUE(h.ok());
@@ -113,14 +113,14 @@ TEST(DbHeaderTest, EncryptionWeDoNotReadIsRefused) {
 }
 
 TEST(DbHeaderTest, ShortOrForeignHeadersAreDamage) {
-  Vec good = BuildHeader(HeaderSpec{});
+  Vec good = BuildHeader(HeaderFields{});
   EXPECT_EQ(ParseDbHeader(Bytes(good).first(kDbHeaderBytes - 1)).status().code(),
             Code::kCorruption);
   Vec foreign = good;
   foreign[0] = 0x01;
   EXPECT_EQ(ParseDbHeader(foreign).status().code(), Code::kCorruption);
   // A date that does not fit an integer must not break the password mask.
-  HeaderSpec odd;
+  HeaderFields odd;
   odd.date = 1e300;
   EXPECT_TRUE(ParseDbHeader(BuildHeader(odd)).ok());
 }
