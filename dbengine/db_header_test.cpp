@@ -61,10 +61,10 @@ TEST(DbHeaderTest, VersionByteDecidesTheLayout) {
                {0xFF, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.version));
-    HeaderFields spec;
+    HeaderFields fields;
     fields.version = c.version;
     if (c.version >= 0x02) fields.engine = std::string("Standard ACE DB\0", 16);
-    auto h = ParseDbHeader(BuildHeader(spec));
+    auto h = ParseDbHeader(BuildHeader(fields));
     ASSERT_EQ(h.ok(), c.supported) << h.status().message();
     if (!h.ok()) {
       EXPECT_EQ(h.status().code(), Code::kCorruption);
