@@ -29,6 +29,18 @@ Result<std::optional<std::uint32_t>> ReadInteger(const RowView& row, const Colum
 
 }  // namespace
 
+PropertyColumnLocation LocatePropertyColumn(Bytes row, const ColumnDef& lvprop,
+                                            const ByteRange& range) {
+  PropertyColumnLocation p;
+  p.var_slot = lvprop.var_index;
+  p.row_begin = range.offset;
+  p.row_end = range.offset + range.length;
+  const Bytes data = row.subspan(range.offset, range.length);
+  p.data.assign(data.begin(), data.end());
+  if (data.size() >= kLongValueHeaderSize) p.header = LongValueHeader::Decode(data);
+  return p;
+}
+
 Result<Catalog> Catalog::Read(PageFile& pages, const TextCodec& codec) {
   Catalog cat;
   auto def = ReadTableDefinition(pages, PageNo(kCatalogTableDefPage), codec);
@@ -119,16 +131,7 @@ Result<Catalog> Catalog::Read(PageFile& pages, const TextCodec& codec) {
         auto lv = row->Value(*cols.lvprop);
         if (!lv.ok()) return lv.status();
         if (*lv) {
-          PropertyColumnLocation p;
-          p.var_slot = cols.lvprop->var_index;
-          p.row_begin = (*lv)->offset;
-          p.row_end = (*lv)->offset + (*lv)->length;
-          Bytes data = row->bytes().subspan(p.row_begin, (*lv)->length);
-          p.data.assign(data.begin(), data.end());
-          if ((*lv)->length >= kLongValueHeaderSize) {
-            p.header = LongValueHeader::Decode(row->bytes().subspan(p.row_begin));
-          }
-          t.properties = p;
+          t.properties = LocatePropertyColumn(row->bytes(), *cols.lvprop, **lv);
         }
       }
       candidates.push_back({parent_id, std::move(t)});

@@ -43,6 +43,11 @@ struct PropertyColumnLocation {
   std::vector<std::uint8_t> data;  // the column data: header plus inline bytes
 };
 
+// Where LvProp's column data lies in a catalog row: `range` within `row`,
+// with its 12-byte header decoded when the data is long enough to hold one.
+PropertyColumnLocation LocatePropertyColumn(Bytes row, const ColumnDef& lvprop,
+                                            const ByteRange& range);
+
 struct CatalogTable {
   std::int32_t id = 0;
   std::uint32_t flags = 0;

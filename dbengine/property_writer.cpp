@@ -402,14 +402,7 @@ Status Writer::RefreshCatalogRow() {
     table_.catalog.properties.reset();
     return Status::Ok();
   }
-  PropertyColumnLocation p;
-  p.var_slot = db_.catalog().lvprop->var_index;
-  p.row_begin = (*lv)->offset;
-  p.row_end = (*lv)->offset + (*lv)->length;
-  const Bytes data = view->bytes().subspan(p.row_begin, (*lv)->length);
-  p.data.assign(data.begin(), data.end());
-  if (data.size() >= kLongValueHeaderSize) p.header = LongValueHeader::Decode(data);
-  table_.catalog.properties = std::move(p);
+  table_.catalog.properties = LocatePropertyColumn(view->bytes(), *db_.catalog().lvprop, **lv);
   return Status::Ok();
 }
 
