@@ -24,6 +24,12 @@ void SetEntry(PageImage& page, const FormatLayout& layout, std::size_t i, std::u
   Store16(&page[layout.data_row_table + 2 * i], v);
 }
 
+// Where row `row` ends: at the page end for row 0, else where the row
+// before it starts.
+std::size_t RowEnd(const PageImage& page, const FormatLayout& layout, std::size_t row) {
+  return row == 0 ? layout.page_size : (EntryAt(page, layout, row - 1) & kRowOffsetMask);
+}
+
 // Where the lowest row starts: the start of the last row, or the page end.
 std::size_t LowestRowStart(const PageImage& page, const FormatLayout& layout) {
   const std::uint16_t rows = RowCount(page, layout);
@@ -114,7 +120,7 @@ Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, st
   AZL_RETURN_IF_ERROR(CheckTiling(page, layout, number));
   if (row >= RowCount(page, layout)) return Corrupt(number.value(), -1, "row number");
   const std::size_t start = EntryAt(page, layout, row) & kRowOffsetMask;
-  const std::size_t end = row == 0 ? layout.page_size : (EntryAt(page, layout, row - 1) & kRowOffsetMask);
+  const std::size_t end = RowEnd(page, layout, row);
   const std::size_t old_length = end - start;
   const auto growth = static_cast<std::ptrdiff_t>(bytes.size()) - static_cast<std::ptrdiff_t>(old_length);
   if (growth > 0 && FreeSpace(page, layout) < static_cast<std::size_t>(growth)) {
@@ -135,7 +141,7 @@ Status DeleteRow(PageImage& page, const FormatLayout& layout, PageNo number, std
   AZL_RETURN_IF_ERROR(CheckTiling(page, layout, number));
   if (row >= RowCount(page, layout)) return Corrupt(number.value(), -1, "row number");
   const std::size_t start = EntryAt(page, layout, row) & kRowOffsetMask;
-  const std::size_t end = row == 0 ? layout.page_size : (EntryAt(page, layout, row - 1) & kRowOffsetMask);
+  const std::size_t end = RowEnd(page, layout, row);
   const std::size_t length = end - start;
   ShiftRowsBelow(page, layout, row, static_cast<std::ptrdiff_t>(length));
   SetEntry(page, layout, row, static_cast<std::uint16_t>(kRowDeleted | kRowOverflow | end));
