@@ -116,47 +116,4 @@ Status PosixFile::Truncate(std::uint64_t size) {
   return Status::Ok();
 }
 
-Status MemoryFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  if (offset > bytes_.size() || out.size() > bytes_.size() - offset) {
-    return PastEnd(offset, out.size());
-  }
-  std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
-  return Status::Ok();
-}
-
-Status MemoryFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  if (offset + data.size() > bytes_.size()) bytes_.resize(offset + data.size());
-  std::copy(data.begin(), data.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-  return Status::Ok();
-}
-
-Status MemoryFile::Truncate(std::uint64_t size) {
-  bytes_.resize(size);
-  return Status::Ok();
-}
-
-Status FaultyFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
-  if (Faulted()) {
-    if (fault_ == Fault::kFail) return Status::Error(Code::kIoError, "injected write failure");
-    return Status::Ok();
-  }
-  return base_.WriteAt(offset, data);
-}
-
-Status FaultyFile::Sync() {
-  // After the fault, a sync cannot make the lost writes durable.
-  if (writes_ > k_ && fault_ == Fault::kFail) {
-    return Status::Error(Code::kIoError, "injected sync failure");
-  }
-  return base_.Sync();
-}
-
-Status FaultyFile::Truncate(std::uint64_t size) {
-  if (Faulted()) {
-    if (fault_ == Fault::kFail) return Status::Error(Code::kIoError, "injected write failure");
-    return Status::Ok();
-  }
-  return base_.Truncate(size);
-}
-
 }  // namespace azl::jet

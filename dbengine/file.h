@@ -1,14 +1,10 @@
 // The bytes of a database file, read and written at offsets.
 //
-// Everything above this interface deals in whole pages (PageFile); only the
-// three implementations here touch storage:
-//   - PosixFile: a real file through pread/pwrite and fsync. It never maps
-//     the file, so a file shortened under us gives an I/O error, not a
-//     signal.
-//   - MemoryFile: bytes in memory, for tests and building pages.
-//   - FaultyFile: wraps another File and, from the k-th write on, either
-//     fails the write or silently drops it, so a test can stop a writer at
-//     every step and check what a reader then sees.
+// Everything above this interface deals in whole pages (PageFile); only
+// PosixFile touches storage: a real file through pread/pwrite and fsync. It
+// never maps the file, so a file shortened under us gives an I/O error, not a
+// signal. Test doubles (bytes in memory, injected faults) live in
+// dbengine/testing/.
 #ifndef AZLEDIT_DBENGINE_FILE_H_
 #define AZLEDIT_DBENGINE_FILE_H_
 
@@ -17,7 +13,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "dbengine/status.h"
 
@@ -68,54 +63,6 @@ class PosixFile final : public File {
 
   int fd_;
   std::string path_;
-};
-
-class MemoryFile final : public File {
- public:
-  MemoryFile() = default;
-  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-
-  std::uint64_t Size() const override { return bytes_.size(); }
-  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
-  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override;
-  Status Sync() override { return Status::Ok(); }
-  Status Truncate(std::uint64_t size) override;
-
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-class FaultyFile final : public File {
- public:
-  enum class Fault {
-    kFail,  // the k-th and every later write fail with kIoError
-    kDrop,  // they report success but change nothing, as if lost in a crash
-  };
-
-  // Writes 0 .. k-1 go through to base; write k and later meet the fault.
-  // REQUIRES: base outlives this object.
-  FaultyFile(File& base, std::size_t k, Fault fault) : base_(base), k_(k), fault_(fault) {}
-
-  std::uint64_t Size() const override { return base_.Size(); }
-  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
-    return base_.ReadAt(offset, out);
-  }
-  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override;
-  Status Sync() override;
-  Status Truncate(std::uint64_t size) override;
-
-  // Writes attempted so far (Truncate counts as a write).
-  std::size_t writes() const { return writes_; }
-
- private:
-  bool Faulted() { return writes_++ >= k_; }
-
-  File& base_;
-  std::size_t k_;
-  Fault fault_;
-  std::size_t writes_ = 0;
 };
 
 }  // namespace azl::jet

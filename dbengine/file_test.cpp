@@ -1,4 +1,6 @@
 #include "dbengine/file.h"
+#include "dbengine/testing/memory_file.h"
+#include "dbengine/testing/faulty_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "dbengine/coding.h"
 #include "dbengine/rc4.h"
 #include "dbengine/test_pages.h"
+#include "dbengine/testing/memory_file.h"
 
 namespace azl::jet {
 namespace {

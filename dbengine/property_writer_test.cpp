@@ -17,6 +17,8 @@
 #include "dbengine/file.h"
 #include "dbengine/jet_database.h"
 #include "dbengine/text.h"
+#include "dbengine/testing/memory_file.h"
+#include "dbengine/testing/faulty_file.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
 

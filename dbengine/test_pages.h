@@ -12,6 +12,7 @@
 #include "dbengine/file.h"
 #include "dbengine/format_layout.h"
 #include "dbengine/page_file.h"
+#include "dbengine/testing/memory_file.h"
 
 namespace azl::jet::testing {
 

@@ -10,6 +10,8 @@
 #include "dbengine/engine.h"
 #include "dbengine/file.h"
 #include "dbengine/jet_database.h"
+#include "dbengine/testing/memory_file.h"
+#include "dbengine/testing/faulty_file.h"
 
 namespace azl::jet {
 namespace {
