@@ -8,6 +8,10 @@ namespace {
 // An overflow pointer leads to the row's new home; Access never moves a row
 // twice without updating the pointer, so a longer walk is damage (or a loop).
 constexpr int kMaxOverflowHops = 4;
+// A row number is one byte wherever a row is named, and Access keeps pages
+// at 255 rows or fewer. A page claiming more would let row 256 alias row 0,
+// and a write meant for one object land in another's row.
+constexpr std::uint16_t kMaxRows = 255;
 
 }  // namespace
 
@@ -17,6 +21,10 @@ Result<DataPage> DataPage::Parse(PageRef image, PageNo number, const FormatLayou
     return Corrupt(number.value(), 0, "data page type");
   }
   const std::uint16_t rows = Load16(&p[layout.data_row_count]);
+  if (rows > kMaxRows) {
+    return Corrupt(number.value(), static_cast<std::int64_t>(layout.data_row_count),
+                   "row count (" + std::to_string(rows) + " rows; a page holds at most 255)");
+  }
   if (layout.data_row_table + 2 * static_cast<std::size_t>(rows) > layout.page_size) {
     return Corrupt(number.value(), static_cast<std::int64_t>(layout.data_row_count),
                    "row count (larger than the page)");
