@@ -175,12 +175,12 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
 
 Status RereadCatalogRow(PageSource& pages, const Catalog& catalog, CatalogTable& table) {
   RowLocation& loc = table.row;
-  auto row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
+  // Through the slot: the row may have moved to another page since.
+  auto row = ReadRowBySlot(pages, loc.slot_page, loc.slot_row, "catalog");
   if (!row.ok()) return row.status();
   auto view = RowView::Parse(row->bytes(), pages.layout(), catalog.definition.has_variable_columns());
   if (!view.ok()) return view.status();
-  loc.offset = row->location.offset;
-  loc.length = row->location.length;
+  loc = row->location;
   if (!catalog.lvprop) return Status::Ok();
   auto lv = view->Value(*catalog.lvprop);
   if (!lv.ok()) return lv.status();

@@ -95,6 +95,17 @@ Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& p
   return std::optional<RowData>(RowData{loc, here.image()});
 }
 
+Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, std::uint8_t row, const char* what) {
+  auto image = pages.Read(page);
+  if (!image.ok()) return image.status();
+  auto data_page = DataPage::Parse(*image, page, pages.layout());
+  if (!data_page.ok()) return data_page.status();
+  auto data = ReadTableRow(pages, *data_page, row);
+  if (!data.ok()) return data.status();
+  if (!*data) return Corrupt(page.value(), -1, std::string(what) + " row (deleted)");
+  return std::move(**data);
+}
+
 Result<RowData> ReadRowAt(PageSource& pages, RowPointer where, const char* what) {
   auto image = pages.Read(where.page);
   if (!image.ok()) return image.status();
