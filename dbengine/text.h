@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dbengine/byte_reader.h"
+#include "dbengine/names.h"
 
 namespace azl::jet {
 
@@ -39,9 +40,6 @@ class TextCodec {
   explicit TextCodec(std::uint16_t code_page) : code_page_(code_page) {}
   std::uint16_t code_page_;  // 0 = UTF-16LE
 };
-
-// Whether two names are the same name to Access: case-insensitive.
-bool NamesEqual(std::string_view a, std::string_view b);
 
 // A name with its case folded: NamesEqual(a, b) exactly when
 // CaseFolded(a) == CaseFolded(b). For lookups that compare many names.
