@@ -1,10 +1,8 @@
 // Text as Jet files store it, and names compared the way Access compares them.
 //
-// Jet 3 stores names and text in the database's Windows code page (header
-// offset 0x3C, e.g. 1252). Jet 4 and ACE store UTF-16LE, and text columns may
-// use the "compressed" form: a leading FF FE, then one byte per character
-// (U+0000..U+00FF) with a 00 byte toggling to two bytes per character and
-// back. Everything leaves this layer as UTF-8.
+// Jet 3 stores names and text in the database's Windows code page; Jet 4 and
+// ACE store UTF-16LE, which text columns may keep in a compressed form
+// (docs/format.md, "Text"). Everything leaves this layer as UTF-8.
 #ifndef AZLEDIT_DBENGINE_TEXT_H_
 #define AZLEDIT_DBENGINE_TEXT_H_
 
