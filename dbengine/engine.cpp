@@ -5,7 +5,7 @@
 
 namespace azl {
 
-EngineError::EngineError(int number, std::string text)
+NumberedError::NumberedError(int number, std::string text)
     : number_(number), text_(std::move(text)) {}
 
 namespace {
@@ -17,7 +17,7 @@ std::vector<Field*> Targets(TableDef& table, const std::vector<std::shared_ptr<F
   std::vector<Field*> targets;
   for (const FieldSetting& s : settings) {
     auto it = std::find_if(fields.begin(), fields.end(),
-                           [&](const auto& f) { return f->Name() == s.field; });
+                           [&](const auto& f) { return NamesEqual(f->Name(), s.field); });
     if (it == fields.end()) {
       throw EngineError(ErrorNumber::kItemNotFound,
                         "No field named '" + s.field + "' in table '" + table.Name() + "'.");
@@ -28,6 +28,16 @@ std::vector<Field*> Targets(TableDef& table, const std::vector<std::shared_ptr<F
     if (!(*it)->HasAllowZeroLength()) {
       throw EngineError(ErrorNumber::kInvalidOperation,
                         "The field " + s.field + " has no AllowZeroLength.");
+    }
+    const FieldType type = (*it)->Type();
+    if (type != kTypeText && type != kTypeMemo) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "AllowZeroLength applies to text and memo fields only, not to " +
+                            (*it)->Name() + ".");
+    }
+    if (std::find(targets.begin(), targets.end(), it->get()) != targets.end()) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "The field " + s.field + " is named twice.");
     }
     targets.push_back(it->get());
   }

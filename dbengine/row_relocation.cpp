@@ -120,6 +120,7 @@ Result<RelocatedRow> RelocateRow(WritePlan& plan, PageSource& file, const RowOwn
   Store16(&s[slot_entry_at],
           static_cast<std::uint16_t>((slot->entry & kRowOffsetMask) | kRowOverflow));
   out.changed.insert({where.slot_page.value(), where.slot_row});
+  if (where.via_overflow) out.old_home = RowPointer{where.page, where.row};
   plan.SetCommitPage(where.slot_page);
   return out;
 }

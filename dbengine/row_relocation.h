@@ -21,8 +21,9 @@
 //
 // A row that already lives behind an overflow pointer is not moved behind a
 // second one: the slot's pointer is redirected to the new home, so a read
-// never takes more than one hop. The old home is then referenced by nothing;
-// it keeps its deleted flag and its bytes until Access compacts the file.
+// never takes more than one hop. The old home is then referenced by nothing
+// and must be deleted once the commit has landed (some readers take a row
+// flagged 0x8000 alone for a live one and would list it twice).
 //
 // Write order (write_plan.h): the target page and the maps only gain rows
 // and bits nothing refers to yet; the slot page is the commit page. Until
@@ -31,6 +32,7 @@
 #define AZLEDIT_DBENGINE_ROW_RELOCATION_H_
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -55,6 +57,9 @@ struct RelocatedRow {
   // Rows of existing pages whose bytes or flags the plan changes (the slot,
   // usage-map rows): for the writer's check that no other row changed.
   std::set<std::pair<std::uint32_t, std::uint8_t>> changed;
+  // The home the row leaves when it was already behind a pointer: to be
+  // deleted after the commit (WritePlan::FreeAfterCommit).
+  std::optional<RowPointer> old_home;
 };
 
 // Plans moving the row whose slot and current home are `where` so that its
