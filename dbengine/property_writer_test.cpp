@@ -196,7 +196,7 @@ TEST(PropertyWriteTest, SeveralFieldsOfATableChangeAsOne) {
       table->SetAllowZeroLengths(c.settings);
       for (const auto& f : table->Fields()) {
         for (const FieldSetting& s : c.settings) {
-          if (jet::NamesEqual(f->Name(), s.field)) {
+          if (NamesEqual(f->Name(), s.field)) {
             expected[{c.table, f->Name()}] = {f->Type(), s.value, true};
           }
         }
