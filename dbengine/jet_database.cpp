@@ -217,6 +217,14 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
       return EngineError(ErrorNumber::kInvalidOperation,
                          "The change cannot be made to " + file + ": " + why +
                              ". Nothing was written.");
+    case Code::kInternal:
+      return EngineError(ErrorNumber::kInvalidOperation,
+                         "Internal error: a check of the change to " + file + " failed (" + why +
+                             "). Nothing was written and the file is as it was; this is a fault "
+                             "of this program, not damage in the file.");
+    case Code::kAfterCommit:
+      return EngineError(ErrorNumber::kIoError,
+                         "The change to " + file + " was made, but " + why + ".");
     case Code::kIoError:
     case Code::kOk:
       break;
@@ -415,25 +423,36 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   }
   SetProperties(table, std::move(*write->value), std::move(*write->blob));
   RememberRoom(property_room_hints_, write->room);
+  // From here on the change is made. What fails now is reported as such,
+  // and does not stop later writes: the file is sound whatever happens.
   if (write->pages.commit_page()) {
     // The commit may have rebuilt the catalog row within its page.
-    AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
+    if (Status s = RereadCatalogRow(*pages_, catalog_, t.catalog); !s.ok()) {
+      return Status::Error(Code::kAfterCommit,
+                           "its catalog row could not be read back (" + s.message() + ")");
+    }
   }
   return FreeRows(write->pages.rows_to_free());
 }
 
 Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
   if (rows.empty()) return Status::Ok();
-  // The commit reaches the disk before any row it replaced is freed.
+  // The commit reaches the disk before any row it replaced is freed. Until
+  // this sync has succeeded the change may not be on disk, so a failure here
+  // is a failed write.
   if (Status s = pages_->Sync(); !s.ok()) {
     write_failed_ = true;
     return s;
   }
   auto free = PlanFreeRows(*pages_, rows);
-  if (!free.ok()) return free.status();
-  if (Status s = free->pages.Apply(*pages_); !s.ok()) {
-    write_failed_ = true;
-    return s;
+  Status s = free.ok() ? free->pages.Apply(*pages_) : free.status();
+  if (!s.ok()) {
+    // Each page of the free plan is a sound change of its own, and a page
+    // whose write failed keeps its last whole image in the page cache, so
+    // later writes start from a sound page.
+    return Status::Error(Code::kAfterCommit,
+                         "some of the space it freed could not be given back (" + s.message() +
+                             "); the file is sound and that space stays unused");
   }
   RememberRoom(property_room_hints_, free->room);
   return Status::Ok();
