@@ -1,5 +1,5 @@
 // What azl asks of the operating system beyond the engine's files: its
-// arguments and environment in UTF-8, standard streams that carry UTF-8
+// arguments and environment in UTF-8, wiping secrets, standard streams that carry UTF-8
 // bytes unchanged, and a password read from the terminal with echo off.
 // console_posix.cpp and console_win32.cpp implement it; nothing else in
 // cli/ includes a platform header.
@@ -18,6 +18,14 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 // The variable's value in UTF-8, or nothing if it is not set.
 std::optional<std::string> EnvironmentVariable(const char* name);
+
+// Sets name to value in this process's environment, or removes it when
+// value is nothing. Returns whether that worked.
+bool SetEnvironment(const char* name, const std::optional<std::string>& value);
+
+// Overwrites secret's characters and empties it, so a password does not
+// linger in freed memory; unlike a plain memset the optimiser keeps it.
+void WipeSecret(std::string& secret);
 
 // Makes stdout and stderr pass bytes through as written: on Windows no
 // "\r" is added before "\n", and a console shows them as UTF-8.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace azl::cli {
@@ -46,6 +47,15 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
 std::optional<std::string> EnvironmentVariable(const char* name) {
   if (const char* value = std::getenv(name)) return std::string(value);
   return std::nullopt;
+}
+
+bool SetEnvironment(const char* name, const std::optional<std::string>& value) {
+  return (value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name)) == 0;
+}
+
+void WipeSecret(std::string& secret) {
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
+  secret.clear();
 }
 
 // POSIX streams never translate bytes.

@@ -83,6 +83,16 @@ std::optional<std::string> EnvironmentVariable(const char* name) {
   return Utf8(value.data(), got);
 }
 
+bool SetEnvironment(const char* name, const std::optional<std::string>& value) {
+  const std::wstring wide_value = value ? Wide(*value) : std::wstring();
+  return SetEnvironmentVariableW(Wide(name).c_str(), value ? wide_value.c_str() : nullptr) != 0;
+}
+
+void WipeSecret(std::string& secret) {
+  if (!secret.empty()) SecureZeroMemory(secret.data(), secret.size());
+  secret.clear();
+}
+
 void PrepareStandardStreams() {
   std::fflush(stdout);
   std::fflush(stderr);
