@@ -3,8 +3,8 @@
 # cross build (cmake/mingw-w64.cmake). Usage: wine-run.sh PROGRAM.exe ARGS...
 #
 # The Wine prefix is WINEPREFIX if set, else "wineprefix" in the build
-# folder (found by walking up to CMakeCache.txt), made on first use under a
-# lock so parallel tests make it once. Console programs need no display.
+# folder of PROGRAM (found by walking up to CMakeCache.txt), made on first
+# use under a lock so parallel tests make it once. Console programs need no display.
 set -euo pipefail
 
 wine=""
@@ -17,10 +17,17 @@ if [ -z "$wine" ]; then
 fi
 
 if [ -z "${WINEPREFIX:-}" ]; then
-  dir="$PWD"
-  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir="$(dirname "$dir")"; done
-  [ "$dir" = / ] && dir="$PWD"
-  export WINEPREFIX="$dir/wineprefix"
+  build=""
+  for start in "$(dirname "$(readlink -f "${1:-.}")")" "$PWD"; do
+    dir="$start"
+    while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir="$(dirname "$dir")"; done
+    if [ "$dir" != / ]; then build="$dir"; break; fi
+  done
+  if [ -z "$build" ]; then
+    echo "wine-run.sh: no build folder above ${1:-.} or here; set WINEPREFIX" >&2
+    exit 2
+  fi
+  export WINEPREFIX="$build/wineprefix"
 fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and without them the first
