@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "dbengine/file.h"
 
 namespace azl::jet {
@@ -23,7 +21,7 @@ Status CheckPath(const std::string& path) {
   if (path.find_first_of("*?") != std::string::npos) {
     return Status::Error(Code::kInvalidPath, "the name holds a wildcard");
   }
-  const fs::path p(path);
+  const fs::path p = PathFromUtf8(path);
   std::error_code ec;
   const fs::path folder = p.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
@@ -315,13 +313,13 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
   // still look, and the first write says why it cannot be made.
   bool read_only = options.read_only;
   if (!read_only) {
-    const fs::path folder = fs::path(path).parent_path();
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) read_only = true;
+    const fs::path folder = PathFromUtf8(path).parent_path();
+    if (!FolderIsWritable(PathToUtf8(folder))) read_only = true;
   }
-  auto file = PosixFile::Open(path, !read_only);
+  auto file = DiskFile::Open(path, read_only ? OpenMode::kRead : OpenMode::kReadWrite);
   if (!file.ok() && !read_only && file.status().code() == Code::kNoPermission) {
     read_only = true;
-    file = PosixFile::Open(path, false);
+    file = DiskFile::Open(path, OpenMode::kRead);
   }
   if (!file.ok()) return file.status();
   if (!read_only) {
