@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     const QString path = QString::fromStdString(copy.string());
     window.fileDialog().setChooser(
         [path](QWidget*, const azl::ui::FileChoice&) { return std::optional(path); });
-    window.messageBox().setShower([&status](QWidget*, const QString& text) {
+    window.messageBox().setShower([&status](QWidget*, const QString& text, const QString&) {
       std::fprintf(stderr, "show_fields_bench: the window says: %s\n", qPrintable(text));
       status = 1;
     });

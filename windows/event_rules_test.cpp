@@ -19,7 +19,7 @@ class EventRules : public ::testing::Test {
  protected:
   void SetUp() override {
     window_.messageBox().setShower(
-        [this](QWidget*, const QString& text) { messages_.push_back(text); });
+        [this](QWidget*, const QString& text, const QString&) { messages_.push_back(text); });
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }

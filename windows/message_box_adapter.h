@@ -1,6 +1,7 @@
 // The modal message box as the editor's MessageBox: OK only, no icon,
-// captioned with the program's title. Tests replace the Shower so that no
-// modal box waits for a click.
+// captioned with the program's title; details, where a message has them,
+// behind the box's "Show Details..." button. Tests replace the Shower so that
+// no modal box waits for a click.
 #ifndef AZLEDIT_WINDOWS_MESSAGE_BOX_ADAPTER_H_
 #define AZLEDIT_WINDOWS_MESSAGE_BOX_ADAPTER_H_
 
@@ -13,9 +14,11 @@ class QWidget;
 
 namespace azl::ui {
 
-using Shower = std::function<void(QWidget* parent, const QString& text)>;
+// details is empty for a message without.
+using Shower =
+    std::function<void(QWidget* parent, const QString& text, const QString& details)>;
 
-void showMessageBox(QWidget* parent, const QString& text);
+void showMessageBox(QWidget* parent, const QString& text, const QString& details);
 
 class MessageBoxAdapter final : public azl::MessageBox {
  public:
@@ -24,6 +27,7 @@ class MessageBoxAdapter final : public azl::MessageBox {
       : parent_(parent), shower_(std::move(shower)) {}
 
   void Show(const std::string& text) override;
+  void ShowWithDetails(const std::string& text, const std::string& details) override;
   void setShower(Shower shower) { shower_ = std::move(shower); }
 
  private:

@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
   splash->close();
 
   azl::ui::VetraWindow window(azl::NewJetEngine());
-  window.messageBox().setShower([](QWidget*, const QString& text) {
+  window.messageBox().setShower([](QWidget*, const QString& text, const QString&) {
     std::fprintf(stderr, "azledit_screenshots: the window says: %s\n", qPrintable(text));
   });
   window.show();
