@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
+#include "windows/listing_view.h"
 #include "windows/vetra_window.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ int main(int argc, char* argv[]) {
     std::printf("all: %lld ms\n", static_cast<long long>(clock.elapsed()));
 
     auto* show = window.findChild<QPushButton*>(QStringLiteral("ShoBtn"));
-    auto* listing = window.findChild<QPlainTextEdit*>(QStringLiteral("Rtb1"));
+    auto* listing = window.findChild<azl::ui::ListingEdit*>(QStringLiteral("Rtb1"));
     std::vector<double> times;
     for (int run = 0; run < runs && status == 0; ++run) {
       clock.restart();
@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
       std::sort(times.begin(), times.end());
       std::printf("show fields: %d lines, %zu runs, best %.1f ms, median %.1f ms, worst %.1f ms"
                   " (target < 500 ms)\n",
-                  listing->document()->blockCount() - 1, times.size(), times.front(),
+                  listing->lineCount() - 1, times.size(), times.front(),
                   times[times.size() / 2], times.back());
     }
   }

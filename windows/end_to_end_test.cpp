@@ -10,10 +10,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +21,7 @@
 #include "dbengine/engine.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
+#include "windows/listing_view.h"
 #include "windows/vetra_window.h"
 
 namespace {
@@ -64,18 +63,16 @@ class EndToEnd : public ::testing::Test {
   T* find(const char* name) {
     return window_.findChild<T*>(QLatin1String(name));
   }
-  QString listing() { return find<QPlainTextEdit>("Rtb1")->toPlainText(); }
+  QString listing() { return find<azl::ui::ListingEdit>("Rtb1")->toPlainText(); }
   void clickItem(int row, Qt::KeyboardModifiers modifiers = {}) {
     auto* list = find<QListWidget>("Lbx");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                       list->visualItemRect(list->item(row)).center());
   }
   void clickValueOfLine(int line) {
-    auto* rtb1 = find<QPlainTextEdit>("Rtb1");
-    const QTextBlock block = rtb1->document()->findBlockByNumber(line);
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + block.length() - 3);
-    QTest::mouseClick(rtb1->viewport(), Qt::LeftButton, {}, rtb1->cursorRect(cursor).center());
+    auto* rtb1 = find<azl::ui::ListingEdit>("Rtb1");
+    const int lineFeed = rtb1->lineStart(line + 1) - 1;
+    QTest::mouseClick(rtb1->viewport(), Qt::LeftButton, {}, rtb1->caretRect(lineFeed - 2).center());
   }
 
   azl::ui::VetraWindow window_{azl::NewJetEngine()};

@@ -9,13 +9,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
-#include <QTextBlock>
 #include <cmath>
 
 #include "dbengine/engine.h"
+#include "windows/listing_view.h"
 #include "windows/program.h"
 #include "windows/vetra_window.h"
 
@@ -142,7 +141,7 @@ TEST_F(MainWindowLayout, WindowCaptionClientAreaPlaceAndMenu) {
 }
 
 TEST_F(MainWindowLayout, ListingViewIsPaleYellowCourierWithOneTabStop) {
-  auto* rtb1 = window_.findChild<QPlainTextEdit*>(QStringLiteral("Rtb1"));
+  auto* rtb1 = window_.findChild<azl::ui::ListingEdit*>(QStringLiteral("Rtb1"));
   EXPECT_EQ(rtb1->palette().color(QPalette::Base), QColor(255, 255, 239));
   const QString family = QFontInfo(rtb1->font()).family();
   EXPECT_TRUE(family == QStringLiteral("Courier New") || family == QStringLiteral("Liberation Mono"))
@@ -152,13 +151,11 @@ TEST_F(MainWindowLayout, ListingViewIsPaleYellowCourierWithOneTabStop) {
   // The value after the tab starts 3600 twips from the text's left edge,
   // whatever the length of the name before it.
   rtb1->setPlainText(QStringLiteral("[T] A\tTrue\n[M] Longer name\tFalse\n"));
-  const double margin = rtb1->document()->documentMargin();
+  const int textLeft = rtb1->caretRect(0).left();
   for (int line = 0; line < 2; ++line) {
     SCOPED_TRACE(line);
-    const QTextBlock block = rtb1->document()->findBlockByNumber(line);
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + block.text().indexOf(u'\t') + 1);
-    EXPECT_NEAR(rtb1->cursorRect(cursor).left() - margin, px(3600), 1.0);
+    const int afterTab = rtb1->toPlainText().indexOf(u'\t', rtb1->lineStart(line)) + 1;
+    EXPECT_NEAR(rtb1->caretRect(afterTab).left() - textLeft, px(3600), 1.0);
   }
 }
 

@@ -8,8 +8,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTextDocument>
-#include <QTextOption>
 
 #include "editor/handler_guard.h"
 #include "windows/look.h"
@@ -154,6 +152,10 @@ void VetraWindow::createControls() {
   setBackColour(lbx_, paleYellow);
   lbx_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lbx_->setSortingEnabled(false);
+  // Every row is one line of the same font: the view can place row n without
+  // measuring the rows before it, which a run that makes each of thousands
+  // of tables current in turn relies on.
+  lbx_->setUniformItemSizes(true);
 
   fram3_ = makePanel(client, "Fram3", 150, 3045, 2160, 870);
   fram3_->hide();
@@ -277,9 +279,7 @@ void VetraWindow::Form_Load() {
   setBackColour(rtb1_, bgrColour(kPaleYellow));
   // One tab stop, so that the value after the tab of every listing line
   // starts in one column, under the heading " Allow Zero Length ".
-  QTextOption option = rtb1_->document()->defaultTextOption();
-  option.setTabs({QTextOption::Tab(twipsToPixels(3600), QTextOption::LeftTab)});
-  rtb1_->document()->setDefaultTextOption(option);
+  rtb1_->setTabStop(twipsToPixels(3600));
 }
 
 }  // namespace azl::ui
