@@ -200,7 +200,9 @@ void ListingEdit::paintEvent(QPaintEvent*) {
   const int height = lineHeight();
   const QPoint origin = textOrigin();
   const int first = verticalScrollBar()->value();
-  const int last = std::min(lineCount() - 1, first + visibleLines());
+  // Whole lines only, like the table list's rows: a line cut by the frame
+  // shows after a scroll instead.
+  const int last = std::min(lineCount() - 1, first + visibleLines() - 1);
   const int selFrom = std::min(anchor_, caret_);
   const int selTo = std::max(anchor_, caret_);
   const QPalette& colours = palette();

@@ -6,11 +6,17 @@
 
 namespace azl::ui {
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& details) {
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);  // a path may hold '<' or '&'
+  box->setDetailedText(details);      // no "Show Details..." button when empty
+  return box;
+}
+
 void showMessageBox(QWidget* parent, const QString& text, const QString& details) {
-  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);  // a path may hold '<' or '&'
-  box.setDetailedText(details);      // no "Show Details..." button when empty
-  box.exec();
+  makeMessageBox(parent, text, details)->exec();
 }
 
 void MessageBoxAdapter::Show(const std::string& text) { ShowWithDetails(text, {}); }

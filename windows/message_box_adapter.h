@@ -7,9 +7,11 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "editor/controls.h"
 
+class QMessageBox;
 class QWidget;
 
 namespace azl::ui {
@@ -18,6 +20,10 @@ namespace azl::ui {
 using Shower =
     std::function<void(QWidget* parent, const QString& text, const QString& details)>;
 
+// The box as the program shows it, not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& details);
+// Shows that box modally.
 void showMessageBox(QWidget* parent, const QString& text, const QString& details);
 
 class MessageBoxAdapter final : public azl::MessageBox {
