@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "dbengine/engine.h"
 #include "dbengine/file.h"
 #include "dbengine/jet_database.h"
+#include "dbengine/data_page.h"
 #include "dbengine/text.h"
 #include "dbengine/testing/memory_file.h"
 #include "dbengine/testing/faulty_file.h"
@@ -193,7 +196,7 @@ TEST(PropertyWriteTest, SeveralFieldsOfATableChangeAsOne) {
       table->SetAllowZeroLengths(c.settings);
       for (const auto& f : table->Fields()) {
         for (const FieldSetting& s : c.settings) {
-          if (jet::NamesEqual(f->Name(), s.field)) {
+          if (NamesEqual(f->Name(), s.field)) {
             expected[{c.table, f->Name()}] = {f->Type(), s.value, true};
           }
         }
@@ -268,47 +271,63 @@ TEST(PropertyWriteTest, OnlyTextAndMemoFieldsTakeTheProperty) {
   }
 }
 
-// A growing write, stopped at its k-th page write for every k: by a failing
-// write, or by writes that vanish as in a crash. Each time the file must
-// still open, with the field old or new and everything else as it was.
+// Crash cases: a growing write, stopped part-way. Each time the file must
+// still open, with each field old or new and everything else as it was.
 struct CrashCase {
   const char* fixture;
   const char* table;
   std::vector<std::string> fields;  // flipped together
 };
 
-TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
-  const CrashCase cases[] = {
-      {"generated/no-props-jet4.mdb", "Bare", {"Title"}},
-      {"generated/no-props-jet4.mdb", "OnlyRequired", {"Code"}},
-      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
-      {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
-      {"real/jet4-4-tables-azl-mixed.mdb", "Table1", {"A"}},
-      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
-       {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}},
-      {"generated/no-props-jet4.mdb", "Mixed", {"B", "C"}},
-  };
-  for (const CrashCase& c : cases) {
-    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
-    const std::string original = ReadFileBytes(DataFile(c.fixture));
-    const std::vector<std::uint8_t> bytes(original.begin(), original.end());
-    const std::string name = std::string("mem:") + c.fixture;
+const CrashCase kCrashCases[] = {
+    {"generated/no-props-jet4.mdb", "Bare", {"Title"}},
+    {"generated/no-props-jet4.mdb", "OnlyRequired", {"Code"}},
+    {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
+    {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
+    {"real/jet4-4-tables-azl-mixed.mdb", "Table1", {"A"}},
+    {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
+     {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}},
+    {"generated/no-props-jet4.mdb", "Mixed", {"B", "C"}},
+};
 
-    auto snapshot = [&](const std::vector<std::uint8_t>& image) {
-      auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
-                                           OpenOptions{}, /*read_only=*/true);
-      if (!state.ok()) throw std::runtime_error(state.status().message());
-      JetDatabase db(*state);
-      return Take(db);
-    };
-    const Snapshot before = snapshot(bytes);
-    Snapshot after = before;
-    std::vector<FieldSetting> settings;
-    for (const std::string& field : c.fields) {
-      const auto [type, old_value, old_stored] = before.at({c.table, field});
-      after[{c.table, field}] = {type, static_cast<Truth>(~old_value), true};
-      settings.push_back({field, static_cast<Truth>(~old_value)});
-    }
+std::vector<std::uint8_t> FixtureBytes(const char* fixture) {
+  const std::string original = ReadFileBytes(DataFile(fixture));
+  return std::vector<std::uint8_t>(original.begin(), original.end());
+}
+
+std::shared_ptr<DatabaseState> OpenImage(const std::vector<std::uint8_t>& image,
+                                         const std::string& name) {
+  auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name, OpenOptions{},
+                                       /*read_only=*/true);
+  if (!state.ok()) throw std::runtime_error(state.status().message());
+  return *state;
+}
+
+Snapshot SnapshotOf(const std::vector<std::uint8_t>& image, const std::string& name) {
+  JetDatabase db(OpenImage(image, name));
+  return Take(db);
+}
+
+// The fields to flip and the snapshot once they are flipped.
+std::vector<FieldSetting> Flips(const CrashCase& c, const Snapshot& before, Snapshot& after) {
+  after = before;
+  std::vector<FieldSetting> settings;
+  for (const std::string& field : c.fields) {
+    const auto [type, old_value, old_stored] = before.at({c.table, field});
+    after[{c.table, field}] = {type, static_cast<Truth>(~old_value), true};
+    settings.push_back({field, static_cast<Truth>(~old_value)});
+  }
+  return settings;
+}
+
+TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
+  for (const CrashCase& c : kCrashCases) {
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
+    const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+    const std::string name = std::string("mem:") + c.fixture;
+    const Snapshot before = SnapshotOf(bytes, name);
+    Snapshot after;
+    const std::vector<FieldSetting> settings = Flips(c, before, after);
 
     for (auto fault : {FaultyFile::Fault::kDrop, FaultyFile::Fault::kFail}) {
       for (std::size_t k = 0;; ++k) {
@@ -329,7 +348,7 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
           }
           attempted = probe->writes();
         }
-        const Snapshot now = snapshot(memory.bytes());
+        const Snapshot now = SnapshotOf(memory.bytes(), name);
         EXPECT_TRUE(now == before || now == after);
         if (attempted <= k) {
           // The write finished before the fault: it must have landed whole.
@@ -340,6 +359,200 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
     }
   }
 }
+
+// Once the commit page is written the change is made: a failure while
+// giving back the old blob's space says so, the handle shows the new value,
+// and later writes through it go on.
+TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGoOn) {
+  const CrashCase c{"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}};
+  const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+  const std::string name = std::string("mem:") + c.fixture;
+  const Snapshot before = SnapshotOf(bytes, name);
+  Snapshot after;
+  const std::vector<FieldSetting> settings = Flips(c, before, after);
+
+  // The freeing is what the write does after its last sync.
+  std::size_t first_free_write = 0;
+  {
+    MemoryFile memory(bytes);
+    auto logged = std::make_unique<FaultyFile>(memory);
+    FaultyFile& log = *logged;
+    auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok());
+    JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+    const std::size_t freeing = log.UnsyncedAt(log.log_size());
+    ASSERT_GT(freeing, 0u) << "the write frees no rows";
+    first_free_write = log.writes() - freeing;
+  }
+
+  MemoryFile memory(bytes);
+  {
+    auto faulty = std::make_unique<FaultyFile>(memory, first_free_write, FaultyFile::Fault::kFailOnce);
+    auto state = DatabaseState::OpenFile(std::move(faulty), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok());
+    JetDatabase db(*state);
+    try {
+      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+      FAIL() << "the failed write while freeing was not reported";
+    } catch (const EngineError& e) {
+      RecordProperty("error", e.text());
+      EXPECT_NE(e.text().find("was made"), std::string::npos) << e.text();
+      EXPECT_NE(e.text().find("could not be given back"), std::string::npos) << e.text();
+    }
+    EXPECT_EQ(Take(db), after);
+    const auto [type, value, stored] = after.at({c.table, "PROJ_PROP_AUTHOR"});
+    EXPECT_NO_THROW(db.FindTableDef(c.table)->SetAllowZeroLengths(
+        {{"PROJ_PROP_AUTHOR", static_cast<Truth>(~value)}}));
+    after[{c.table, "PROJ_PROP_AUTHOR"}] = {type, static_cast<Truth>(~value), true};
+    db.Flush();
+  }
+  EXPECT_EQ(SnapshotOf(memory.bytes(), name), after);
+}
+
+// The writer reads every plan back before anything is written. When the
+// read-back disagrees (here: the blob's pieces are given one byte off, so
+// the value byte lands beside its place), that is our fault, not damage in
+// the file, and it is reported so.
+TEST(PropertyWriteTest, APlanThatDoesNotReadBackIsReportedAsOurFault) {
+  const std::vector<std::uint8_t> bytes = FixtureBytes("real/jet4-4-tables-azl-mixed.mdb");
+  std::shared_ptr<DatabaseState> state = OpenImage(bytes, "mixed.mdb");
+  const std::size_t table = *state->FindTable("Table1");
+  const PropertyBlob* blob = state->Properties(table);
+  ASSERT_NE(blob, nullptr);
+  const ColumnDef* column = state->Definition(table).FindColumn("A");
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(blob->AllowZeroLength("A"), std::optional<bool>(false));
+
+  LongValue shifted = *state->table(table).property_value;
+  for (LongValuePiece& piece : shifted.pieces) piece.page_offset += 1;
+  const std::vector<PageNo> no_hints;
+  const PropertyTarget target{state->catalog(), state->codec(), state->table(table).catalog,
+                              &shifted, blob, no_hints};
+  auto plan = PlanAllowZeroLengths(state->pages(), target, {ColumnSetting{column, true}});
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.status().code(), Code::kInternal) << plan.status().message();
+
+  const EngineError error = ToEngineError(plan.status(), "mixed.mdb");
+  EXPECT_EQ(error.number(), ErrorNumber::kInvalidOperation);
+  EXPECT_EQ(error.text().find("damaged"), std::string::npos) << error.text();
+  EXPECT_NE(error.text().find("Nothing was written"), std::string::npos) << error.text();
+}
+
+// Each field of `now` is as in `before` or as in `after`; the lists agree.
+void ExpectEachFieldOldOrNew(const Snapshot& before, const Snapshot& after, const Snapshot& now) {
+  ASSERT_EQ(now.size(), before.size());
+  for (const auto& [key, value] : now) {
+    auto old_it = before.find(key);
+    ASSERT_NE(old_it, before.end()) << key.first << "." << key.second << " is new";
+    EXPECT_TRUE(value == old_it->second || value == after.at(key))
+        << key.first << "." << key.second << " is neither old nor new";
+  }
+}
+
+// Every row that `before` holds on its data pages is, in `now`, as it was or
+// as the finished write left it (flags included); every other page is one
+// or the other whole. Rows the write added are checked by reading the blob.
+void ExpectRowsOldOrNew(PageSource& before, PageSource& after, PageSource& now) {
+  ASSERT_GE(now.page_count(), before.page_count());
+  for (std::uint32_t n = 0; n < before.page_count(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    auto b = before.Read(PageNo(n));
+    auto a = after.Read(PageNo(n));
+    auto w = now.Read(PageNo(n));
+    ASSERT_TRUE(b.ok() && a.ok() && w.ok());
+    if (**w == **b || **w == **a) continue;
+    ASSERT_EQ((**b)[0], kPageData) << "a page that holds no rows is neither old nor new";
+    auto pb = DataPage::Parse(*b, PageNo(n), before.layout());
+    auto pa = DataPage::Parse(*a, PageNo(n), before.layout());
+    auto pw = DataPage::Parse(*w, PageNo(n), before.layout());
+    ASSERT_TRUE(pb.ok() && pa.ok() && pw.ok());
+    ASSERT_GE(pw->row_count(), pb->row_count());
+    for (std::size_t i = 0; i < pb->row_count(); ++i) {
+      auto row = [&](const DataPage& page) {
+        auto slot = page.Slot(i);
+        if (!slot.ok()) return std::vector<std::uint8_t>{0xEE};
+        std::vector<std::uint8_t> out{static_cast<std::uint8_t>(slot->entry >> 8)};
+        if (!slot->deleted()) {
+          const Bytes bytes = page.RowBytes(*slot);
+          out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return out;
+      };
+      const auto now_row = row(*pw);
+      EXPECT_TRUE(now_row == row(*pb) || (i < pa->row_count() && now_row == row(*pa)))
+          << "row " << i << " is neither old nor new";
+    }
+  }
+}
+
+// A power loss at any point of a write: of the page writes since the last
+// sync, any subset may have reached the disk. Each crash point of the log
+// is tried with every subset when there are few, many random ones otherwise.
+TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
+  std::mt19937 random(20261213);
+  for (const CrashCase& c : kCrashCases) {
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
+    const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+    const std::string name = std::string("mem:") + c.fixture;
+    const Snapshot before = SnapshotOf(bytes, name);
+    Snapshot after;
+    const std::vector<FieldSetting> settings = Flips(c, before, after);
+
+    MemoryFile memory(bytes);
+    auto logged = std::make_unique<FaultyFile>(memory);
+    FaultyFile& log = *logged;
+    {
+      auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+      ASSERT_TRUE(state.ok()) << state.status().message();
+      JetDatabase db(*state);
+      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+      // One sync before the commit, one before freeing the old rows; none
+      // per page.
+      EXPECT_LE(log.syncs(), 2u);
+      ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
+
+      auto old_state = OpenImage(bytes, name);
+      auto new_state = OpenImage(memory.bytes(), name);
+      for (std::size_t point = 0; point <= log.log_size(); ++point) {
+        const std::size_t unsynced = log.UnsyncedAt(point);
+        std::vector<std::vector<bool>> subsets;
+        if (unsynced <= 5) {
+          for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+            std::vector<bool> keep(unsynced);
+            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+            subsets.push_back(keep);
+          }
+        } else {
+          subsets.push_back(std::vector<bool>(unsynced, false));
+          subsets.push_back(std::vector<bool>(unsynced, true));
+          for (int t = 0; t < 30; ++t) {
+            std::vector<bool> keep(unsynced);
+            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+            subsets.push_back(keep);
+          }
+        }
+        for (const std::vector<bool>& keep : subsets) {
+          std::string kept;
+          for (bool k : keep) kept += k ? '1' : '0';
+          SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
+                       kept);
+          const std::vector<std::uint8_t> image =
+              log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
+          std::shared_ptr<DatabaseState> crashed;
+          ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
+          JetDatabase db_now(crashed);
+          Snapshot now;
+          ASSERT_NO_THROW(now = Take(db_now)) << "the file no longer reads";
+          ExpectEachFieldOldOrNew(before, after, now);
+          ExpectRowsOldOrNew(old_state->pages(), new_state->pages(), crashed->pages());
+          if (::testing::Test::HasFailure()) return;  // one case is enough to look at
+        }
+      }
+    }
+  }
+}
+
 
 }  // namespace
 }  // namespace azl::jet
