@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "dbengine/file.h"
 
 namespace azl::jet {
@@ -23,7 +21,7 @@ Status CheckPath(const std::string& path) {
   if (path.find_first_of("*?") != std::string::npos) {
     return Status::Error(Code::kInvalidPath, "the name holds a wildcard");
   }
-  const fs::path p(path);
+  const fs::path p = PathFromUtf8(path);
   std::error_code ec;
   const fs::path folder = p.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
@@ -315,13 +313,13 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
   // still look, and the first write says why it cannot be made.
   bool read_only = options.read_only;
   if (!read_only) {
-    const fs::path folder = fs::path(path).parent_path();
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) read_only = true;
+    const fs::path folder = PathFromUtf8(path).parent_path();
+    if (!FolderIsWritable(PathToUtf8(folder))) read_only = true;
   }
-  auto file = PosixFile::Open(path, !read_only);
+  auto file = DiskFile::Open(path, read_only ? OpenMode::kRead : OpenMode::kReadWrite);
   if (!file.ok() && !read_only && file.status().code() == Code::kNoPermission) {
     read_only = true;
-    file = PosixFile::Open(path, false);
+    file = DiskFile::Open(path, OpenMode::kRead);
   }
   if (!file.ok()) return file.status();
   if (!read_only) {
@@ -476,33 +474,40 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   if (!write.ok()) return write.status();
   if (write->pages.empty()) return Status::Ok();
 
-  if (Status s = write->pages.Apply(*pages_); !s.ok()) {
+  const WritePlan& plan = write->pages;
+  Status s = plan.WriteUncommitted(*pages_);
+  Status freed;
+  if (s.ok() && plan.NeedsSyncBeforeCommit()) {
+    s = pages_->Sync();
+    // The sync also made the commits of earlier changes durable: their old
+    // rows may go now. Those pages are long-value pages, never this plan's
+    // commit page, and the plan's own pages are already written.
+    if (s.ok()) freed = FreeUnreferenced();
+  }
+  if (s.ok()) s = plan.WriteCommit(*pages_);
+  if (!s.ok()) {
     write_failed_ = true;
     return s;
   }
-  SetProperties(table, std::move(*write->value), std::move(*write->blob));
-  RememberRoom(property_room_hints_, write->room);
   // From here on the change is made. What fails now is reported as such,
   // and does not stop later writes: the file is sound whatever happens.
-  if (write->pages.commit_page()) {
+  SetProperties(table, std::move(*write->value), std::move(*write->blob));
+  RememberRoom(property_room_hints_, write->room);
+  unreferenced_.insert(unreferenced_.end(), plan.rows_to_free().begin(), plan.rows_to_free().end());
+  if (plan.commit_page()) {
     // The commit may have rebuilt the catalog row within its page.
-    if (Status s = RereadCatalogRow(*pages_, catalog_, t.catalog); !s.ok()) {
+    if (Status r = RereadCatalogRow(*pages_, catalog_, t.catalog); !r.ok()) {
       return Status::Error(Code::kAfterCommit,
-                           "its catalog row could not be read back (" + s.message() + ")");
+                           "its catalog row could not be read back (" + r.message() + ")");
     }
   }
-  return FreeRows(write->pages.rows_to_free());
+  return freed;
 }
 
-Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
-  if (rows.empty()) return Status::Ok();
-  // The commit reaches the disk before any row it replaced is freed. Until
-  // this sync has succeeded the change may not be on disk, so a failure here
-  // is a failed write.
-  if (Status s = pages_->Sync(); !s.ok()) {
-    write_failed_ = true;
-    return s;
-  }
+Status DatabaseState::FreeUnreferenced() {
+  if (unreferenced_.empty()) return Status::Ok();
+  const std::vector<RowPointer> rows = std::move(unreferenced_);
+  unreferenced_.clear();
   auto free = PlanFreeRows(*pages_, rows);
   Status s = free.ok() ? free->pages.Apply(*pages_) : free.status();
   if (!s.ok()) {
@@ -510,11 +515,19 @@ Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
     // whose write failed keeps its last whole image in the page cache, so
     // later writes start from a sound page.
     return Status::Error(Code::kAfterCommit,
-                         "some of the space it freed could not be given back (" + s.message() +
+                         "some space no longer in use could not be given back (" + s.message() +
                              "); the file is sound and that space stays unused");
   }
   RememberRoom(property_room_hints_, free->room);
   return Status::Ok();
+}
+
+Status DatabaseState::Sync() {
+  AZL_RETURN_IF_ERROR(pages_->Sync());
+  if (unreferenced_.empty() || write_failed_) return Status::Ok();
+  const Status freed = FreeUnreferenced();
+  AZL_RETURN_IF_ERROR(pages_->Sync());
+  return freed;
 }
 
 void DatabaseState::InvalidateProperties(std::size_t table) {
@@ -549,7 +562,7 @@ std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
 void JetDatabase::Flush() {
   state_->CheckOpen();
   if (state_->read_only()) return;
-  const Status s = state_->pages().Sync();
+  const Status s = state_->Sync();
   if (!s.ok()) state_->Throw(s);
 }
 
