@@ -191,7 +191,10 @@ class JetTableDef final : public TableDef {
   }
 
   void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
-    Resolve(settings);
+    // The write's own planning, dropped: a dry run meets every refusal the
+    // planning meets (a map that cannot record a page, damage on the way).
+    const Status s = state_->PlanOnly(table_, Resolve(settings));
+    if (!s.ok()) state_->Throw(s);
   }
 
   std::vector<std::shared_ptr<Field>> Fields() override {
@@ -457,6 +460,17 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
   t.property_value = std::move(value);
   t.properties = std::move(blob);
   t.properties_loaded = true;
+}
+
+Status DatabaseState::PlanOnly(std::size_t table, std::vector<ColumnSetting> settings) {
+  if (settings.empty()) return Status::Ok();
+  TableState& t = tables_[table];
+  AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
+  const PropertyBlob* blob = RefreshProperties(table);
+  const PropertyTarget target{catalog_, codec_, t.catalog,
+                              blob ? &*t.property_value : nullptr, blob,
+                              property_room_hints_};
+  return PlanAllowZeroLengths(*pages_, target, std::move(settings)).status();
 }
 
 Status DatabaseState::WriteAllowZeroLengths(std::size_t table,

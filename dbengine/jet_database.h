@@ -104,6 +104,12 @@ class DatabaseState {
   // memo column, not calculated, named once.
   Status WriteAllowZeroLengths(std::size_t table, std::vector<ColumnSetting> settings);
 
+  // Plans the same change and drops the plan, writing nothing: the status
+  // is the one WriteAllowZeroLengths would meet before its first write. A
+  // dry run uses it to refuse what the real run refuses. Works on a
+  // database open read-only.
+  Status PlanOnly(std::size_t table, std::vector<ColumnSetting> settings);
+
   // Makes every write so far durable, then frees the rows that allows
   // (and syncs again). A failure to free is reported as kAfterCommit.
   Status Sync();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -253,6 +255,40 @@ TEST_F(RealEngineOpenTest, CalculatedFieldsArePassedOverByUpdateAndRefusedByPick
   EXPECT_NE(w_.Msg.texts()[0].find("AllNames"), std::string::npos) << w_.Msg.texts()[0];
   w_.ChooseExit();
   EXPECT_EQ(ReadFileBytes(copy.path()), before);
+}
+
+// The blanket update through "UpDate" over tables whose catalog pages are
+// full: each table gets a property blob, its catalog row moves to another
+// page, and mdbtools reads the values and the unchanged rows back.
+TEST_F(RealEngineOpenTest, UpdateOverTablesWithoutBlobsOnFullCatalogPages) {
+  ScratchCopy copy(DataFile("generated/bare-tables-jet4.mdb"));
+  const std::vector<std::string> tables = {"Bare001", "Bare002", "Bare003", "Bare004", "Bare005"};
+  std::map<std::string, std::optional<std::string>> exported;
+  const bool mdbtools = HaveMdbTools();
+  for (const std::string& t : tables) {
+    if (mdbtools) exported[t] = MdbExport(copy.str(), t);
+  }
+  w_.OpenFile(copy.str());
+  bool first = true;
+  for (const std::string& t : tables) {
+    first ? w_.Lbx.Click(t) : w_.Lbx.CtrlClick(t);
+    first = false;
+  }
+  w_.ZLF2.Click();  // text and memo; the allow box stays checked
+  w_.PressUpdate();
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  std::string expected;
+  for (std::size_t i = 0; i < tables.size(); ++i) expected += "[T] Title\tTrue\n[M] Notes\tTrue\n";
+  EXPECT_EQ(w_.Rtb1.Text(), expected);
+  w_.ChooseExit();
+  if (!mdbtools) return;
+  EXPECT_EQ(MdbUserTables(copy.str()).size(), 400u);
+  for (const std::string& t : tables) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), t, "Title"), "yes");
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), t, "Notes"), "yes");
+    EXPECT_EQ(MdbExport(copy.str(), t), exported[t]);
+  }
 }
 
 TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
