@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "dbengine/file.h"
 
 namespace azl::jet {
@@ -23,7 +21,7 @@ Status CheckPath(const std::string& path) {
   if (path.find_first_of("*?") != std::string::npos) {
     return Status::Error(Code::kInvalidPath, "the name holds a wildcard");
   }
-  const fs::path p(path);
+  const fs::path p = PathFromUtf8(path);
   std::error_code ec;
   const fs::path folder = p.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
@@ -76,15 +74,52 @@ void CheckTakesAllowZeroLength(const ColumnDef& column) {
   }
 }
 
+// Writing a table's blob when another catalog row points at it too would
+// change that object as well (and freeing the old rows would take its blob
+// away): damage, refused before anything is written.
+void CheckDesignWritable(DatabaseState& state, std::size_t table) {
+  const TableState& t = state.table(table);
+  if (t.catalog.properties_shared) {
+    state.Throw(Status::Error(Code::kCorruption,
+                              "the properties of table " + t.catalog.name +
+                                  " are shared with another object of the catalog, so they "
+                                  "cannot be changed safely; nothing was written"));
+  }
+}
+
+// The type Access reports for a column. A calculated column's descriptor
+// holds a storage type, not always its result's (a Currency result is
+// stored as Double, a Boolean one as Integer); the result type is its
+// ResultType property, a stored type code. Without that property, a
+// calculated text column of length 0 is taken for a memo result, as the
+// files we have show it.
+FieldType ReportedType(DatabaseState& state, std::size_t table, const ColumnDef& column) {
+  if (!column.calculated()) return FieldTypeOf(column.type);
+  if (const PropertyBlob* blob = state.Properties(table)) {
+    if (auto result = blob->IntegerProperty(column.name, "ResultType");
+        result && *result > 0 && *result <= 0xFF) {
+      return FieldTypeOf(static_cast<std::uint8_t>(*result));
+    }
+  }
+  if (column.type == kColText && column.length == 0) return kTypeMemo;
+  return FieldTypeOf(column.type);
+}
+
 class JetField final : public Field {
  public:
   JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
       : state_(std::move(state)), table_(table), column_number_(column.number),
-        name_(column.name), type_(FieldTypeOf(column.type)) {}
+        name_(column.name), calculated_(column.calculated()),
+        type_(calculated_ ? std::optional<FieldType>() : FieldTypeOf(column.type)) {}
 
   FieldType Type() const override {
     state_->CheckOpen();
-    return type_;
+    if (!type_) {
+      const ColumnDef* column = Column();
+      if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
+      type_ = ReportedType(*state_, table_, *column);
+    }
+    return *type_;
   }
   const std::string& Name() const override {
     state_->CheckOpen();
@@ -92,13 +127,18 @@ class JetField final : public Field {
   }
   Truth AllowZeroLength() const override { return Stored().value_or(false) ? kTrue : kFalse; }
   bool AllowZeroLengthStored() const override { return Stored().has_value(); }
+  bool HasAllowZeroLength() const override {
+    const FieldType type = Type();
+    return !calculated_ && (type == kTypeText || type == kTypeMemo);
+  }
 
   void SetAllowZeroLength(Truth value) override {
     state_->CheckOpen();
-    CheckWritable(*state_, name_);
     const ColumnDef* column = Column();
     if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
     CheckTakesAllowZeroLength(*column);
+    CheckDesignWritable(*state_, table_);
+    CheckWritable(*state_, name_);
     const Status s = state_->WriteAllowZeroLengths(table_, {ColumnSetting{column, value != 0}});
     if (!s.ok()) state_->Throw(s);
   }
@@ -116,6 +156,8 @@ class JetField final : public Field {
 
   std::optional<bool> Stored() const {
     state_->CheckOpen();
+    // A calculated field has no AllowZeroLength, whatever its set may hold.
+    if (calculated_) return std::nullopt;
     const PropertyBlob* blob = state_->Properties(table_);
     return blob ? blob->AllowZeroLength(name_) : std::nullopt;
   }
@@ -126,7 +168,9 @@ class JetField final : public Field {
   // the current definition's column of this number (Column()).
   std::uint16_t column_number_;
   std::string name_;
-  FieldType type_;
+  bool calculated_;
+  // A calculated field's type is read from its table's blob on first use.
+  mutable std::optional<FieldType> type_;
 };
 
 class JetTableDef final : public TableDef {
@@ -140,8 +184,33 @@ class JetTableDef final : public TableDef {
   }
 
   void SetAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
-    state_->CheckOpen();
+    std::vector<ColumnSetting> columns = Resolve(settings);
     CheckWritable(*state_, name_);
+    const Status s = state_->WriteAllowZeroLengths(table_, std::move(columns));
+    if (!s.ok()) state_->Throw(s);
+  }
+
+  void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
+    Resolve(settings);
+  }
+
+  std::vector<std::shared_ptr<Field>> Fields() override {
+    state_->CheckOpen();
+    const TableDefinition& def = state_->Definition(table_);
+    std::vector<std::shared_ptr<Field>> fields;
+    fields.reserve(def.columns.size());
+    for (const ColumnDef& c : def.columns) {
+      fields.push_back(std::make_shared<JetField>(state_, table_, c));
+    }
+    return fields;
+  }
+
+ private:
+  // The columns the settings name, after every check a write makes before
+  // its first byte except the read-only one; a dry run and the real write
+  // both decide here.
+  std::vector<ColumnSetting> Resolve(const std::vector<FieldSetting>& settings) {
+    state_->CheckOpen();
     const TableDefinition& def = state_->Definition(table_);
     std::vector<ColumnSetting> columns;
     for (const FieldSetting& s : settings) {
@@ -159,22 +228,10 @@ class JetTableDef final : public TableDef {
       }
       columns.push_back({column, s.value != 0});
     }
-    const Status s = state_->WriteAllowZeroLengths(table_, std::move(columns));
-    if (!s.ok()) state_->Throw(s);
+    if (!columns.empty()) CheckDesignWritable(*state_, table_);
+    return columns;
   }
 
-  std::vector<std::shared_ptr<Field>> Fields() override {
-    state_->CheckOpen();
-    const TableDefinition& def = state_->Definition(table_);
-    std::vector<std::shared_ptr<Field>> fields;
-    fields.reserve(def.columns.size());
-    for (const ColumnDef& c : def.columns) {
-      fields.push_back(std::make_shared<JetField>(state_, table_, c));
-    }
-    return fields;
-  }
-
- private:
   std::shared_ptr<DatabaseState> state_;
   std::size_t table_;
   std::string name_;
@@ -256,13 +313,13 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
   // still look, and the first write says why it cannot be made.
   bool read_only = options.read_only;
   if (!read_only) {
-    const fs::path folder = fs::path(path).parent_path();
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) read_only = true;
+    const fs::path folder = PathFromUtf8(path).parent_path();
+    if (!FolderIsWritable(PathToUtf8(folder))) read_only = true;
   }
-  auto file = PosixFile::Open(path, !read_only);
+  auto file = DiskFile::Open(path, read_only ? OpenMode::kRead : OpenMode::kReadWrite);
   if (!file.ok() && !read_only && file.status().code() == Code::kNoPermission) {
     read_only = true;
-    file = PosixFile::Open(path, false);
+    file = DiskFile::Open(path, OpenMode::kRead);
   }
   if (!file.ok()) return file.status();
   if (!read_only) {

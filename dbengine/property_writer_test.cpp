@@ -4,7 +4,6 @@
 #include "dbengine/property_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -234,7 +233,7 @@ TEST(PropertyWriteTest, ReadOnlyDatabaseRefusesAndChangesNothing) {
 }
 
 TEST(PropertyWriteTest, UnwritableFileOpensReadOnly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  if (!azl::testing::ReadOnlyFilesStopUs()) GTEST_SKIP() << "this process may write any file";
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   fs::permissions(copy.path(), fs::perms::owner_read, fs::perm_options::replace);
   auto db = NewJetEngine()->OpenDatabase(copy.str());
