@@ -43,6 +43,11 @@ class WritePlan {
   // Names the page whose write switches the reference; it is written last.
   void SetCommitPage(PageNo page) { commit_ = page; }
 
+  // Pages the file has once the plan is applied.
+  std::uint32_t page_count() const {
+    return next_new_page_ == 0 ? pages_.page_count() : next_new_page_;
+  }
+
   bool empty() const { return images_.empty(); }
   const std::map<std::uint32_t, PageImage>& images() const { return images_; }
 
