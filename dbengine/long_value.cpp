@@ -32,6 +32,14 @@ LongValueHeader LongValueHeader::Decode(Bytes header) {
   return h;
 }
 
+std::array<std::uint8_t, kLongValueHeaderSize> LongValueHeader::Encode() const {
+  std::array<std::uint8_t, kLongValueHeaderSize> h{};
+  Store32(h.data(), (length & kLengthMask) | (static_cast<std::uint32_t>(kind) << 24));
+  Store32(h.data() + 4, first.Encode());
+  Store32(h.data() + 8, stamp);
+  return h;
+}
+
 Result<LongValue> ReadLongValue(PageFile& pages, Bytes column, PageNo page, std::uint8_t row,
                                 std::size_t column_page_offset) {
   if (column.size() < kLongValueHeaderSize) {

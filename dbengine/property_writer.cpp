@@ -13,7 +13,6 @@
 #include "dbengine/page_edit.h"
 #include "dbengine/property_blob.h"
 #include "dbengine/row.h"
-#include "dbengine/row_rebuild.h"
 #include "dbengine/usage_map.h"
 #include "dbengine/usage_map_edit.h"
 #include "dbengine/write_plan.h"
@@ -33,14 +32,6 @@ constexpr std::size_t kChainPointerSize = 4;
 // A page with less room than this is not worth remembering as a place for
 // the next blob.
 constexpr std::size_t kWorthRemembering = 256;
-
-Header MakeHeader(std::size_t length, std::uint8_t kind, RowPointer first) {
-  Header h{};
-  Store32(h.data(), static_cast<std::uint32_t>(length) | (static_cast<std::uint32_t>(kind) << 24));
-  Store32(h.data() + 4, first.Encode());
-  // Bytes 8..11 stay 0: new chains start on fresh pages whose stamp is 0 too.
-  return h;
-}
 
 // The longest row a long-value page takes: the page less its header, one
 // row-offset entry and, in Jet 4, the 4 bytes Access leaves free.
@@ -180,7 +171,8 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     if (!image.ok()) return image.status();
     const std::uint8_t row = AppendRow(**image, layout_, blob);
     if (HasRoomFor(**image, layout_, kWorthRemembering)) RememberRoom(*target);
-    return MakeHeader(blob.size(), kLongValueSingleRow, RowPointer{*target, row});
+    return LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueSingleRow,
+                           RowPointer{*target, row}, 0}.Encode();
   }
 
   // A chain, each piece alone on a fresh page; only the last has room left.
@@ -204,7 +196,9 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     if (!image.ok()) return image.status();
     AppendRow(**image, layout_, row);
   }
-  return MakeHeader(blob.size(), kLongValueChain, RowPointer{chain[0], 0});
+  // Stamp 0: new chains start on fresh pages whose stamp is 0 too.
+  return LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueChain,
+                         RowPointer{chain[0], 0}, 0}.Encode();
 }
 
 // A long-value page of LvProp's with room for a row of `length`: first the

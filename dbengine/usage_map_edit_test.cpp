@@ -1,7 +1,7 @@
 // Usage maps that must grow to record a new page: re-based, promoted to a
 // reference map, given a bitmap page. Hand-built maps here; the same growth
 // on copies of real files, read back by mdbtools, is in
-// usage_map_growth_test.cpp.
+// growth_on_file_test.cpp.
 #include "dbengine/usage_map_edit.h"
 
 #include <gtest/gtest.h>

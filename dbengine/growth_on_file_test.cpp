@@ -1,7 +1,8 @@
-// Usage maps growing on copies of real files: a new catalog page recorded
-// in a map that must be re-based or promoted, and a property write whose new
-// long-value page lies outside LvProp's maps and the global map. Our reader
-// and mdbtools read every table back unchanged.
+// Structures growing on copies of real files: a new catalog page recorded
+// in a map that must be re-based or promoted, a property write whose new
+// long-value page lies outside LvProp's maps and the global map, and a Jet 3
+// catalog row grown across 256 bytes. Our reader and mdbtools read every
+// table back unchanged.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +12,9 @@
 
 #include "dbengine/engine.h"
 #include "dbengine/jet_database.h"
+#include "dbengine/long_value.h"
 #include "dbengine/page_edit.h"
+#include "dbengine/row.h"
 #include "dbengine/usage_map.h"
 #include "dbengine/usage_map_edit.h"
 #include "dbengine/write_plan.h"
@@ -199,6 +202,69 @@ TEST(UsageMapGrowthOnFileTest, APropertyWriteGrowsTheMapsItsNewPageNeeds) {
   }
   if (have_mdbtools) {
     EXPECT_EQ(azl::testing::MdbPropAllowZeroLength(copy.str(), "Bare", "Title"),
+              std::optional<std::string>("yes"));
+    EXPECT_EQ(ExportAll(copy.str()), exported);
+  }
+}
+
+// Jet 3 offsets are single bytes: a row of 256 bytes or more needs the jump
+// table, written by our row encoder and read by every reader.
+TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
+  ScratchCopy copy(DataFile("real/jet3-4-tables-azl-mixed.mdb"));
+  auto fields = Fields(copy.str());
+  const bool have_mdbtools = azl::testing::HaveMdbTools();
+  const auto exported = have_mdbtools ? ExportAll(copy.str()) : decltype(ExportAll("")){};
+  const auto tables = azl::testing::MdbUserTables(copy.str());
+  {
+    // Table3's 296-byte blob, moved into its 67-byte catalog row.
+    auto state = OpenState(copy.str());
+    ASSERT_TRUE(state);
+    PageFile& pages = state->pages();
+    const std::size_t t = *state->FindTable("Table3");
+    ASSERT_NE(state->Properties(t), nullptr);
+    const TableState& table = state->table(t);
+    const std::vector<std::uint8_t>& blob = table.property_value->bytes;
+    const auto header = LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueInline,
+                                        RowPointer{}, 0}.Encode();
+    ByteVec column(header.begin(), header.end());
+    column.insert(column.end(), blob.begin(), blob.end());
+
+    const RowLocation& loc = table.catalog.row;
+    auto old_row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
+    ASSERT_TRUE(old_row.ok());
+    auto grown = RebuildRow(old_row->bytes(), pages.layout(), *state->catalog().lvprop,
+                            Bytes(column), 0);
+    ASSERT_TRUE(grown.ok()) << grown.status().message();
+    ASSERT_GE(grown->size(), 256u);
+    ASSERT_LT(grown->size(), 512u);
+
+    WritePlan plan(pages);
+    auto image = plan.Edit(loc.page);
+    ASSERT_TRUE(image.ok());
+    const Status s = ReplaceRow(**image, pages.layout(), loc.page, loc.row, *grown);
+    ASSERT_TRUE(s.ok()) << s.message();
+    ASSERT_TRUE(plan.Apply().ok());
+  }
+  EXPECT_EQ(Fields(copy.str()), fields);
+  if (have_mdbtools) {
+    EXPECT_EQ(azl::testing::MdbUserTables(copy.str()), tables);
+    EXPECT_EQ(azl::testing::MdbPropAllowZeroLength(copy.str(), "Table3", "b"),
+              std::optional<std::string>("no"));
+    EXPECT_EQ(ExportAll(copy.str()), exported);
+  }
+
+  // The engine changes the value inside the long row.
+  {
+    auto db = NewJetEngine()->OpenDatabase(copy.str());
+    for (const auto& f : db->FindTableDef("Table3")->Fields()) {
+      if (f->Name() == "b") f->SetAllowZeroLength(kTrue);
+    }
+    db->Close();
+  }
+  fields["Table3.b"] = std::to_string(kTypeText) + "/" + std::to_string(kTrue);
+  EXPECT_EQ(Fields(copy.str()), fields);
+  if (have_mdbtools) {
+    EXPECT_EQ(azl::testing::MdbPropAllowZeroLength(copy.str(), "Table3", "b"),
               std::optional<std::string>("yes"));
     EXPECT_EQ(ExportAll(copy.str()), exported);
   }
