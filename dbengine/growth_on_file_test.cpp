@@ -82,7 +82,7 @@ void RewriteMapRow(PageFile& pages, RowPointer where, const ByteVec& row) {
   auto image = plan.Edit(where.page);
   ASSERT_TRUE(image.ok());
   ASSERT_TRUE(ReplaceRow(**image, pages.layout(), where.page, where.row, row).ok());
-  ASSERT_TRUE(plan.Apply().ok());
+  ASSERT_TRUE(plan.Apply(pages).ok());
 }
 
 std::shared_ptr<DatabaseState> OpenState(const std::string& path) {
@@ -133,7 +133,7 @@ TEST(UsageMapGrowthOnFileTest, ANewCatalogPageIsRecordedInAMapThatMustGrow) {
       ASSERT_TRUE(s.ok()) << s.message();
       s = MarkPage(plan, pages.layout(), catalog.owned_map, added, true, "catalog page map");
       ASSERT_TRUE(s.ok()) << s.message();
-      ASSERT_TRUE(plan.Apply().ok());
+      ASSERT_TRUE(plan.Apply(pages).ok());
       expected.push_back(added.value());
 
       EXPECT_EQ(MapPages(pages, catalog.owned_map), expected);
@@ -243,7 +243,7 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     ASSERT_TRUE(image.ok());
     const Status s = ReplaceRow(**image, pages.layout(), loc.page, loc.row, *grown);
     ASSERT_TRUE(s.ok()) << s.message();
-    ASSERT_TRUE(plan.Apply().ok());
+    ASSERT_TRUE(plan.Apply(pages).ok());
   }
   EXPECT_EQ(Fields(copy.str()), fields);
   if (have_mdbtools) {

@@ -40,7 +40,7 @@ Status CollectBits(Bytes bitmap, std::uint64_t first, std::uint32_t page_count, 
   return Status::Ok();
 }
 
-Result<UsageMap> ReadMap(PageFile& pages, RowPointer where) {
+Result<UsageMap> ReadMap(PageSource& pages, RowPointer where) {
   auto row = ReadRowAt(pages, where, "usage map");
   if (!row.ok()) return row.status();
   return UsageMap::Decode(row->bytes(), pages.page_size(), where.page, row->location.offset);
@@ -118,7 +118,7 @@ void UsageMap::BitmapSet(PageImage& bitmap, PageNo page, bool value) const {
   SetBit(bitmap.data() + kBitmapPageHeader, page.value() % pages_per_bitmap_, value);
 }
 
-Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where, PastEnd past_end) {
+Result<std::vector<PageNo>> ReadUsageMap(PageSource& pages, RowPointer where, PastEnd past_end) {
   auto map = ReadMap(pages, where);
   if (!map.ok()) return map.status();
   const std::vector<std::uint8_t>& row = map->Encode();
@@ -144,7 +144,7 @@ Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where, Past
   return out;
 }
 
-Result<bool> UsageMapHas(PageFile& pages, RowPointer where, PageNo page) {
+Result<bool> UsageMapHas(PageSource& pages, RowPointer where, PageNo page) {
   auto map = ReadMap(pages, where);
   if (!map.ok()) return map.status();
   if (map->is_inline()) return map->Get(page);

@@ -79,7 +79,7 @@ TEST(UsageMapGrowthTest, AMapThatCannotRecordAPageGrows) {
     ASSERT_TRUE(s.ok()) << s.message();
     s = MarkPage(plan, kJet4Layout, RowPointer{PageNo(kMapPage), 0}, added, c.value, "map");
     ASSERT_TRUE(s.ok()) << s.message();
-    s = plan.Apply();
+    s = plan.Apply(*pf);
     ASSERT_TRUE(s.ok()) << s.message();
 
     const RowPointer map{PageNo(kMapPage), 0};
