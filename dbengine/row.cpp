@@ -17,21 +17,9 @@ constexpr std::uint8_t kNoJump = 0xFF;
 }  // namespace
 
 std::size_t FixedSize(const ColumnDef& column) {
-  switch (column.type) {
-    case 0x01: return 0;   // boolean: the null-mask bit is the value
-    case 0x02: return 1;   // byte
-    case 0x03: return 2;   // integer
-    case 0x04: return 4;   // long
-    case 0x05: return 8;   // currency
-    case 0x06: return 4;   // single
-    case 0x07: return 8;   // double
-    case 0x08: return 8;   // date/time
-    case 0x0F: return 16;  // GUID
-    case 0x10: return 17;  // decimal
-    case 0x12: return 4;   // complex
-    case 0x13: return 8;   // big integer
-    default: return column.length;
-  }
+  const ColumnType* type = FindColumnType(column.type);
+  return type == nullptr || type->fixed_size == ColumnType::kSizeFromDescriptor ? column.length
+                                                                               : type->fixed_size;
 }
 
 Status RowView::Fail(std::int64_t offset, const char* what) const {
