@@ -13,7 +13,7 @@
 #include "dbengine/engine.h"
 #include "dbengine/jet_database.h"
 #include "dbengine/long_value.h"
-#include "dbengine/page_edit.h"
+#include "dbengine/data_page.h"
 #include "dbengine/row.h"
 #include "dbengine/usage_map.h"
 #include "dbengine/usage_map_edit.h"
@@ -125,9 +125,9 @@ TEST(UsageMapGrowthOnFileTest, ANewCatalogPageIsRecordedInAMapThatMustGrow) {
       PageImage empty(pages.page_size(), 0);
       empty[0] = kPageData;
       empty[1] = 0x01;
-      Store16(&empty[2], static_cast<std::uint16_t>(pages.page_size() -
+      Store16(&empty[kDataPageFreeSpace], static_cast<std::uint16_t>(pages.page_size() -
                                                     pages.layout().data_row_table));
-      Store32(&empty[4], catalog.page.value());
+      Store32(&empty[kDataPageOwner], catalog.page.value());
       const PageNo added = plan.Append(empty);
       Status s = MarkPage(plan, pages.layout(), kGlobalUsageMap, added, false, "global usage map");
       ASSERT_TRUE(s.ok()) << s.message();

@@ -14,8 +14,8 @@ constexpr std::size_t kChainPointerSize = 4;
 Result<RowData> ReadLvalRow(PageSource& pages, RowPointer where) {
   auto row = ReadRowAt(pages, where, "long value");
   if (!row.ok()) return row;
-  if (Load32(row->image->data() + 4) != kLvalOwner) {
-    return Corrupt(where.page.value(), 4, "long value page (not a long-value page)");
+  if (PageOwner(*row->image) != kLvalOwner) {
+    return Corrupt(where.page.value(), kDataPageOwner, "long value page (not a long-value page)");
   }
   return row;
 }

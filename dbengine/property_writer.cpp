@@ -10,7 +10,7 @@
 #include "dbengine/coding.h"
 #include "dbengine/data_page.h"
 #include "dbengine/long_value.h"
-#include "dbengine/page_edit.h"
+#include "dbengine/data_page.h"
 #include "dbengine/property_blob.h"
 #include "dbengine/row.h"
 #include "dbengine/usage_map.h"
@@ -235,7 +235,7 @@ std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::siz
     auto image = file_.Read(page);
     if (!image.ok()) continue;
     const PageImage& p = **image;
-    if (p[0] != kPageData || p[1] != 0x01 || Load32(&p[4]) != kLvalOwner) continue;
+    if (p[0] != kPageData || p[1] != 0x01 || PageOwner(p) != kLvalOwner) continue;
     // Only pages whose stamp is 0 take a value whose header says 0.
     if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) continue;
     if (HasRoomFor(p, layout_, length)) return page;
@@ -362,7 +362,7 @@ Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointe
     if (!image.ok()) return image.status();
     // Not a long-value page: not ours to touch, and a sign that the rows
     // are not what we took them for, so none is freed.
-    if (Load32(&(**image)[4]) != kLvalOwner) return PropertyWrite{WritePlan(file), {}, {}, {}};
+    if (PageOwner(**image) != kLvalOwner) return PropertyWrite{WritePlan(file), {}, {}, {}};
     AZL_RETURN_IF_ERROR(DeleteRow(**image, layout, row.page, row.row));
     freed.insert({row.page.value(), row.row});
   }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "dbengine/page_edit.h"
+#include "dbengine/data_page.h"
 #include "dbengine/usage_map.h"
 
 namespace azl::jet {
