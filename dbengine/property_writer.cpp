@@ -142,13 +142,7 @@ Status Writer::Grow(const PropertyBlob* blob) {
   if (blob) {
     grown = blob->WithAllowZeroLengths(Named());
   } else {
-    grown = PropertyBlob::NewWithAllowZeroLength(t_.codec, settings_[0].column->name,
-                                                 settings_[0].value);
-    if (settings_.size() > 1) {
-      auto fresh = PropertyBlob::Parse(grown, t_.codec);
-      if (!fresh.ok()) return fresh.status();
-      grown = fresh->WithAllowZeroLengths(Named());
-    }
+    grown = PropertyBlob::NewWithAllowZeroLengths(t_.codec, Named());
   }
   // The old blob's long-value rows: nothing refers to them once the commit
   // has landed.
