@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dbengine/names.h"
+
 namespace azl {
 
 // A 16-bit truth value as the engine's boolean properties use it:
@@ -70,9 +72,11 @@ inline constexpr int kObjectClosed = 3420;     // the database is closed
 inline constexpr int kInvalidOperation = 3219; // e.g. AllowZeroLength on a calculated field
 }  // namespace ErrorNumber
 
-class EngineError : public std::exception {
+// An error that carries a number and a text, as the engine's errors and the
+// editor's control errors do. Callers catch the derived type they can act on.
+class NumberedError : public std::exception {
  public:
-  EngineError(int number, std::string text);
+  NumberedError(int number, std::string text);
 
   int number() const noexcept { return number_; }
   const std::string& text() const noexcept { return text_; }
@@ -83,10 +87,18 @@ class EngineError : public std::exception {
   std::string text_;
 };
 
+// Every failure of the engine: a number from ErrorNumber and a text that
+// names the file.
+class EngineError : public NumberedError {
+ public:
+  using NumberedError::NumberedError;
+};
+
 class Field {
  public:
   virtual ~Field() = default;
 
+  // For a calculated field, the type of its result, as Access reports it.
   virtual FieldType Type() const = 0;
   virtual const std::string& Name() const = 0;  // UTF-8
 
@@ -97,6 +109,15 @@ class Field {
   // Whether the property is stored at all. A field without it reads false,
   // but the engine does not enforce a value that is not stored.
   virtual bool AllowZeroLengthStored() const = 0;
+
+  // Whether the field has AllowZeroLength at all: text and memo fields do,
+  // calculated ones (whatever their result type) do not. A field without it
+  // reads kFalse, and SetAllowZeroLength on it throws
+  // EngineError(kInvalidOperation) and writes nothing. Bulk updates pass
+  // such fields over.
+  virtual bool HasAllowZeroLength() const {
+    return Type() == kTypeText || Type() == kTypeMemo;
+  }
 
   // Changes the table's design in the file at once. Any non-zero value
   // means true. Writing the value the field already has (stored) touches
@@ -121,10 +142,20 @@ class TableDef {
 
   // Sets AllowZeroLength of several fields of this table as one change,
   // which is much cheaper than one change per field. After a crash each
-  // field has its old or its new value. A name that is no field of the
-  // table is an error, and nothing is written. This default sets the fields
-  // one at a time.
+  // field has its old or its new value. Names are matched with NamesEqual.
+  // A name that is no field of the table (kItemNotFound), a field that is
+  // not text or memo, or a field named twice (kInvalidOperation) is an
+  // error, and nothing is written. This default checks the names first,
+  // then sets the fields one at a time.
   virtual void SetAllowZeroLengths(const std::vector<FieldSetting>& settings);
+
+  // Throws what SetAllowZeroLengths(settings) would throw before its first
+  // write, and writes nothing: a name that is no field of the table, a
+  // field named twice or without AllowZeroLength, a table whose design
+  // cannot be written safely (damage). SetAllowZeroLengths makes the same
+  // checks, so a dry run that calls this refuses what the real run refuses
+  // (except a database open read-only, which a dry run may well be).
+  virtual void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings);
 };
 
 class Database {

@@ -4,7 +4,6 @@
 #include "dbengine/property_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -196,7 +195,7 @@ TEST(PropertyWriteTest, SeveralFieldsOfATableChangeAsOne) {
       table->SetAllowZeroLengths(c.settings);
       for (const auto& f : table->Fields()) {
         for (const FieldSetting& s : c.settings) {
-          if (jet::NamesEqual(f->Name(), s.field)) {
+          if (NamesEqual(f->Name(), s.field)) {
             expected[{c.table, f->Name()}] = {f->Type(), s.value, true};
           }
         }
@@ -234,7 +233,7 @@ TEST(PropertyWriteTest, ReadOnlyDatabaseRefusesAndChangesNothing) {
 }
 
 TEST(PropertyWriteTest, UnwritableFileOpensReadOnly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  if (!azl::testing::ReadOnlyFilesStopUs()) GTEST_SKIP() << "this process may write any file";
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   fs::permissions(copy.path(), fs::perms::owner_read, fs::perm_options::replace);
   auto db = NewJetEngine()->OpenDatabase(copy.str());
@@ -360,6 +359,89 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
   }
 }
 
+// Once the commit page is written the change is made. The old blob's rows
+// are freed after the next sync, here the next change's: a failure while
+// freeing them says that change was made, the handle shows every new
+// value, and later writes through it go on.
+TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGoOn) {
+  const CrashCase c{"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
+                    {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}};
+  const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+  const std::string name = std::string("mem:") + c.fixture;
+  const Snapshot before = SnapshotOf(bytes, name);
+  Snapshot after;
+  const std::vector<FieldSetting> settings = Flips(c, before, after);
+
+  // The first change's old rows are freed right after the second change's
+  // sync: find that write.
+  std::size_t first_free_write = 0;
+  {
+    MemoryFile memory(bytes);
+    auto logged = std::make_unique<FaultyFile>(memory);
+    FaultyFile& log = *logged;
+    auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok());
+    JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
+    const std::size_t second_begins = log.log_size();
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[1]});
+    const std::size_t synced = log.NextSyncAfter(second_begins);
+    first_free_write = log.WritesAt(synced);
+    // The freeing writes, then the commit, follow the sync.
+    ASSERT_GE(log.writes() - first_free_write, 2u) << "the second change freed no rows";
+  }
+
+  MemoryFile memory(bytes);
+  {
+    auto faulty = std::make_unique<FaultyFile>(memory, first_free_write, FaultyFile::Fault::kFailOnce);
+    auto state = DatabaseState::OpenFile(std::move(faulty), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok());
+    JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
+    try {
+      db.FindTableDef(c.table)->SetAllowZeroLengths({settings[1]});
+      FAIL() << "the failed write while freeing was not reported";
+    } catch (const EngineError& e) {
+      RecordProperty("error", e.text());
+      EXPECT_NE(e.text().find("was made"), std::string::npos) << e.text();
+      EXPECT_NE(e.text().find("could not be given back"), std::string::npos) << e.text();
+    }
+    EXPECT_NO_THROW(db.FindTableDef(c.table)->SetAllowZeroLengths({settings[2]}));
+    EXPECT_EQ(Take(db), after);
+    db.Flush();
+  }
+  EXPECT_EQ(SnapshotOf(memory.bytes(), name), after);
+}
+
+// The writer reads every plan back before anything is written. When the
+// read-back disagrees (here: the blob's pieces are given one byte off, so
+// the value byte lands beside its place), that is our fault, not damage in
+// the file, and it is reported so.
+TEST(PropertyWriteTest, APlanThatDoesNotReadBackIsReportedAsOurFault) {
+  const std::vector<std::uint8_t> bytes = FixtureBytes("real/jet4-4-tables-azl-mixed.mdb");
+  std::shared_ptr<DatabaseState> state = OpenImage(bytes, "mixed.mdb");
+  const std::size_t table = *state->FindTable("Table1");
+  const PropertyBlob* blob = state->Properties(table);
+  ASSERT_NE(blob, nullptr);
+  const ColumnDef* column = state->Definition(table).FindColumn("A");
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(blob->AllowZeroLength("A"), std::optional<bool>(false));
+
+  LongValue shifted = *state->table(table).property_value;
+  for (LongValuePiece& piece : shifted.pieces) piece.page_offset += 1;
+  const std::vector<PageNo> no_hints;
+  const PropertyTarget target{state->catalog(), state->codec(), state->table(table).catalog,
+                              &shifted, blob, no_hints};
+  auto plan = PlanAllowZeroLengths(state->pages(), target, {ColumnSetting{column, true}});
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.status().code(), Code::kInternal) << plan.status().message();
+
+  const EngineError error = ToEngineError(plan.status(), "mixed.mdb");
+  EXPECT_EQ(error.number(), ErrorNumber::kInvalidOperation);
+  EXPECT_EQ(error.text().find("damaged"), std::string::npos) << error.text();
+  EXPECT_NE(error.text().find("Nothing was written"), std::string::npos) << error.text();
+}
+
 // Each field of `now` is as in `before` or as in `after`; the lists agree.
 void ExpectEachFieldOldOrNew(const Snapshot& before, const Snapshot& after, const Snapshot& now) {
   ASSERT_EQ(now.size(), before.size());
@@ -371,45 +453,61 @@ void ExpectEachFieldOldOrNew(const Snapshot& before, const Snapshot& after, cons
   }
 }
 
-// Every row that `before` holds on its data pages is, in `now`, as it was or
-// as the finished write left it (flags included); every other page is one
-// or the other whole. Rows the write added are checked by reading the blob.
-void ExpectRowsOldOrNew(PageSource& before, PageSource& after, PageSource& now) {
+// Every row that `before` holds on its data pages is, in `now`, as in one
+// of `states` (flags included): as it was, or as one of the changes left
+// it. Every other page is as in one of them whole. Rows the changes added
+// are checked by reading the blobs.
+void ExpectRowsAsInOneOf(const std::vector<PageSource*>& states, PageSource& now) {
+  PageSource& before = *states.front();
   ASSERT_GE(now.page_count(), before.page_count());
+  const FormatLayout& layout = before.layout();
   for (std::uint32_t n = 0; n < before.page_count(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n));
-    auto b = before.Read(PageNo(n));
-    auto a = after.Read(PageNo(n));
     auto w = now.Read(PageNo(n));
-    ASSERT_TRUE(b.ok() && a.ok() && w.ok());
-    if (**w == **b || **w == **a) continue;
-    ASSERT_EQ((**b)[0], kPageData) << "a page that holds no rows is neither old nor new";
-    auto pb = DataPage::Parse(*b, PageNo(n), before.layout());
-    auto pa = DataPage::Parse(*a, PageNo(n), before.layout());
-    auto pw = DataPage::Parse(*w, PageNo(n), before.layout());
-    ASSERT_TRUE(pb.ok() && pa.ok() && pw.ok());
-    ASSERT_GE(pw->row_count(), pb->row_count());
-    for (std::size_t i = 0; i < pb->row_count(); ++i) {
-      auto row = [&](const DataPage& page) {
-        auto slot = page.Slot(i);
-        if (!slot.ok()) return std::vector<std::uint8_t>{0xEE};
-        std::vector<std::uint8_t> out{static_cast<std::uint8_t>(slot->entry >> 8)};
-        if (!slot->deleted()) {
-          const Bytes bytes = page.RowBytes(*slot);
-          out.insert(out.end(), bytes.begin(), bytes.end());
-        }
-        return out;
-      };
-      const auto now_row = row(*pw);
-      EXPECT_TRUE(now_row == row(*pb) || (i < pa->row_count() && now_row == row(*pa)))
-          << "row " << i << " is neither old nor new";
+    ASSERT_TRUE(w.ok());
+    std::vector<PageRef> pages;
+    bool whole = false;
+    for (PageSource* state : states) {
+      auto p = state->Read(PageNo(n));
+      ASSERT_TRUE(p.ok());
+      whole = whole || **p == **w;
+      pages.push_back(*p);
+    }
+    if (whole) continue;
+    ASSERT_EQ((*pages[0])[0], kPageData) << "a page that holds no rows is in no known state";
+    auto pw = DataPage::Parse(*w, PageNo(n), layout);
+    ASSERT_TRUE(pw.ok());
+    auto row = [](const DataPage& page, std::size_t i) {
+      if (i >= page.row_count()) return std::vector<std::uint8_t>{0xDD};
+      auto slot = page.Slot(i);
+      if (!slot.ok()) return std::vector<std::uint8_t>{0xEE};
+      std::vector<std::uint8_t> out{static_cast<std::uint8_t>(slot->entry >> 8)};
+      if (!slot->deleted()) {
+        const Bytes bytes = page.RowBytes(*slot);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+      }
+      return out;
+    };
+    auto first = DataPage::Parse(pages[0], PageNo(n), layout);
+    ASSERT_TRUE(first.ok());
+    for (std::size_t i = 0; i < first->row_count(); ++i) {
+      const auto now_row = row(*pw, i);
+      bool known = false;
+      for (const PageRef& p : pages) {
+        auto page = DataPage::Parse(p, PageNo(n), layout);
+        known = known || (page.ok() && row(*page, i) == now_row);
+      }
+      EXPECT_TRUE(known) << "row " << i << " is in no known state";
     }
   }
 }
 
-// A power loss at any point of a write: of the page writes since the last
-// sync, any subset may have reached the disk. Each crash point of the log
-// is tried with every subset when there are few, many random ones otherwise.
+// A power loss at any point of a run of changes and its flush: of the page
+// writes since the last sync, any subset may have reached the disk. Each
+// point of the log is tried with every subset when there are few, many
+// random ones otherwise. The case's first field is changed alone, then the
+// others together, so the first change's old rows are freed after the
+// second change's sync.
 TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
   std::mt19937 random(20261213);
   for (const CrashCase& c : kCrashCases) {
@@ -423,57 +521,68 @@ TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
     MemoryFile memory(bytes);
     auto logged = std::make_unique<FaultyFile>(memory);
     FaultyFile& log = *logged;
-    {
-      auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
-      ASSERT_TRUE(state.ok()) << state.status().message();
-      JetDatabase db(*state);
-      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
-      // One sync before the commit, one before freeing the old rows; none
-      // per page.
-      EXPECT_LE(log.syncs(), 2u);
-      ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
+    std::vector<std::size_t> change_ends;  // log points where a change ended
+    // The database owns the log; it stays open while the log is read.
+    auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok()) << state.status().message();
+    JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
+    change_ends.push_back(log.log_size());
+    if (settings.size() > 1) {
+      db.FindTableDef(c.table)->SetAllowZeroLengths({settings.begin() + 1, settings.end()});
+      change_ends.push_back(log.log_size());
+    }
+    db.Flush();
+    // One sync per change, two for the flush (before and after freeing);
+    // none per page.
+    EXPECT_LE(log.syncs(), change_ends.size() + 2);
+    ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
 
-      auto old_state = OpenImage(bytes, name);
-      auto new_state = OpenImage(memory.bytes(), name);
-      for (std::size_t point = 0; point <= log.log_size(); ++point) {
-        const std::size_t unsynced = log.UnsyncedAt(point);
-        std::vector<std::vector<bool>> subsets;
-        if (unsynced <= 5) {
-          for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
-            std::vector<bool> keep(unsynced);
-            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
-            subsets.push_back(keep);
-          }
-        } else {
-          subsets.push_back(std::vector<bool>(unsynced, false));
-          subsets.push_back(std::vector<bool>(unsynced, true));
-          for (int t = 0; t < 30; ++t) {
-            std::vector<bool> keep(unsynced);
-            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
-            subsets.push_back(keep);
-          }
+    std::vector<std::shared_ptr<DatabaseState>> states{OpenImage(bytes, name)};
+    for (std::size_t end : change_ends) {
+      states.push_back(OpenImage(log.CrashImage(end, [](std::size_t) { return true; }), name));
+    }
+    states.push_back(OpenImage(memory.bytes(), name));
+    std::vector<PageSource*> sources;
+    for (const auto& state : states) sources.push_back(&state->pages());
+
+    for (std::size_t point = 0; point <= log.log_size(); ++point) {
+      const std::size_t unsynced = log.UnsyncedAt(point);
+      std::vector<std::vector<bool>> subsets;
+      if (unsynced <= 5) {
+        for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+          std::vector<bool> keep(unsynced);
+          for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+          subsets.push_back(keep);
         }
-        for (const std::vector<bool>& keep : subsets) {
-          std::string kept;
-          for (bool k : keep) kept += k ? '1' : '0';
-          SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
-                       kept);
-          const std::vector<std::uint8_t> image =
-              log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
-          std::shared_ptr<DatabaseState> crashed;
-          ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
-          JetDatabase db_now(crashed);
-          Snapshot now;
-          ASSERT_NO_THROW(now = Take(db_now)) << "the file no longer reads";
-          ExpectEachFieldOldOrNew(before, after, now);
-          ExpectRowsOldOrNew(old_state->pages(), new_state->pages(), crashed->pages());
-          if (::testing::Test::HasFailure()) return;  // one case is enough to look at
+      } else {
+        subsets.push_back(std::vector<bool>(unsynced, false));
+        subsets.push_back(std::vector<bool>(unsynced, true));
+        for (int t = 0; t < 30; ++t) {
+          std::vector<bool> keep(unsynced);
+          for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+          subsets.push_back(keep);
         }
+      }
+      for (const std::vector<bool>& keep : subsets) {
+        std::string kept;
+        for (bool k : keep) kept += k ? '1' : '0';
+        SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
+                     kept);
+        const std::vector<std::uint8_t> image =
+            log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
+        std::shared_ptr<DatabaseState> crashed;
+        ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
+        JetDatabase db_now(crashed);
+        Snapshot now;
+        ASSERT_NO_THROW(now = Take(db_now)) << "the file no longer reads";
+        ExpectEachFieldOldOrNew(before, after, now);
+        ExpectRowsAsInOneOf(sources, crashed->pages());
+        if (::testing::Test::HasFailure()) return;  // one case is enough to look at
       }
     }
   }
 }
-
 
 }  // namespace
 }  // namespace azl::jet

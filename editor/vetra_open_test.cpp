@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -39,7 +39,7 @@ class OpenTest : public ::testing::Test {
     EXPECT_EQ(engine_.open_databases(), 0);
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 
@@ -73,7 +73,7 @@ TEST_F(OpenTest, MissingFileOrFolderIsReportedAndDialogStartsOver) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
-    FakeEngine engine;
+    MemoryEngine engine;
     if (c.failure) engine.FailOpen(c.path, *c.failure);
     TestWindow w(engine);
     w.OpenFile(c.path);
@@ -100,7 +100,7 @@ TEST_F(OpenTest, MissingFileAfterShownDatabaseClosesItAndKeepsOptionsFrame) {
   // "Cancel" hides it.
   w_.PressUpdate();
   EXPECT_EQ(w_.Rtb1.Text(), "");
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
   EXPECT_TRUE(w_.Msg.texts().size() == 1);
   w_.PressCancel();
   EXPECT_FALSE(w_.ALZfram.IsVisible());
@@ -143,26 +143,41 @@ TEST_F(OpenTest, ChoosingShownFileClosesAndReopensIt) {
   EXPECT_EQ(w_.Rtb1.Text(), "");
 }
 
-TEST_F(OpenTest, FileTheEngineCannotReadIsReportedAndNotShown) {
+TEST_F(OpenTest, FileTheEngineCannotReadIsReportedInPlainWordsAndNotShown) {
+  // The message names the file once and says what is wrong; the engine's
+  // words, with their page numbers, go to the details only.
   const struct {
     int number;
-    const char* text;
+    const char* engine_text;
+    const char* plain;
   } kCases[] = {
-      {ErrorNumber::kNotDatabase, "'/data/bad.mdb' is not an Access database."},
-      {ErrorNumber::kEncryptionUnsupported, "'/data/bad.mdb' is encrypted."},
-      {ErrorNumber::kInUse, "'/data/bad.mdb' is in use."},
+      {ErrorNumber::kNotDatabase,
+       "The file '/data/bad.mdb' is not an Access database or is damaged (damaged database "
+       "header (file too short) on page 0).",
+       "This file is not an Access database, or it is damaged."},
+      {ErrorNumber::kEncryptionUnsupported, "'/data/bad.mdb' uses Office document encryption.",
+       "This database is encrypted in a way this program cannot read."},
+      {ErrorNumber::kInUse, "The file '/data/bad.mdb' is in use.",
+       "Someone else has this database open for changes. Try again once they have closed it."},
+      {ErrorNumber::kNoPermission, "No permission to read the file '/data/bad.mdb'.",
+       "You do not have permission to read this file."},
+      {ErrorNumber::kIoError, "Disk or file error on '/data/bad.mdb' (short read at 4096).",
+       "The file could not be read from the disk."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.number);
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"Customers", {Text("Name")}}});
-    engine.FailOpen("/data/bad.mdb", c.number, c.text);
+    engine.FailOpen("/data/bad.mdb", c.number, c.engine_text);
     TestWindow w(engine);
     w.OpenFile(kPath);
     w.Lbx.Click("Customers");
     w.OpenFile("/data/bad.mdb");
 
-    EXPECT_EQ(w.Msg.texts(), std::vector<std::string>{std::string("/data/bad.mdb\n\n") + c.text});
+    EXPECT_EQ(w.Msg.texts(),
+              std::vector<std::string>{std::string("/data/bad.mdb\n\n") + c.plain});
+    EXPECT_EQ(w.Msg.details(), std::vector<std::string>{std::string(c.engine_text) + " (error " +
+                                                        std::to_string(c.number) + ")"});
     EXPECT_EQ(w.Dlg.FileName(), "*.mdb");
     EXPECT_EQ(w.lblDBnam.Caption(), "");
     EXPECT_FALSE(w.Fram3.IsVisible());
@@ -189,7 +204,7 @@ TEST_F(OpenTest, WrongOrCancelledPasswordIsAFailedOpen) {
   const std::optional<std::string> kAnswers[] = {std::string("guess"), std::nullopt};
   for (const auto& answer : kAnswers) {
     SCOPED_TRACE(answer.value_or("(cancel)"));
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile("/data/locked.mdb", {{"T", {Text("t")}}}, "s3cret");
     TestWindow w(engine);
     w.Password.AnswerNext(answer);
@@ -197,8 +212,11 @@ TEST_F(OpenTest, WrongOrCancelledPasswordIsAFailedOpen) {
 
     ASSERT_EQ(w.Msg.texts().size(), 1u);
     EXPECT_EQ(w.Msg.texts()[0],
-              "/data/locked.mdb\n\n'/data/locked.mdb' needs its database password.");
-    EXPECT_EQ(w.Msg.texts()[0].find("guess"), std::string::npos);
+              "/data/locked.mdb\n\nThis database needs its password, and the password was not "
+              "given or is wrong.");
+    for (const std::string& shown : {w.Msg.texts()[0], w.Msg.details()[0]}) {
+      EXPECT_EQ(shown.find("guess"), std::string::npos);
+    }
     EXPECT_EQ(w.lblDBnam.Caption(), "");
     EXPECT_FALSE(w.Fram3.IsVisible());
     EXPECT_EQ(w.Lbx.Count(), 0);
@@ -229,7 +247,7 @@ TEST_F(OpenTest, DialogFailureOtherThanCancelGoesOnWithItsFileName) {
 TEST_F(OpenTest, CloseAndExitReleaseDatabaseAndUnloadWindow) {
   for (bool by_menu : {false, true}) {
     SCOPED_TRACE(by_menu ? "Exit Program" : "close button");
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"T", {Text("t")}}});
     TestWindow w(engine);
     w.OpenFile(kPath);

@@ -11,8 +11,8 @@ FaultyFile::FaultyFile(File& base, std::size_t k, Fault fault)
 
 Status FaultyFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (Faulted()) {
-    if (fault_ == Fault::kFail) return Status::Error(Code::kIoError, "injected write failure");
-    return Status::Ok();
+    if (fault_ == Fault::kDrop) return Status::Ok();
+    return Status::Error(Code::kIoError, "injected write failure");
   }
   AZL_RETURN_IF_ERROR(base_.WriteAt(offset, data));
   log_.push_back({Entry::kWrite, offset, {data.begin(), data.end()}});
@@ -31,8 +31,8 @@ Status FaultyFile::Sync() {
 
 Status FaultyFile::Truncate(std::uint64_t size) {
   if (Faulted()) {
-    if (fault_ == Fault::kFail) return Status::Error(Code::kIoError, "injected write failure");
-    return Status::Ok();
+    if (fault_ == Fault::kDrop) return Status::Ok();
+    return Status::Error(Code::kIoError, "injected write failure");
   }
   AZL_RETURN_IF_ERROR(base_.Truncate(size));
   log_.push_back({Entry::kTruncate, size, {}});
@@ -50,6 +50,20 @@ std::size_t FaultyFile::UnsyncedAt(std::size_t point) const {
     unsynced = log_[i].kind == Entry::kSync ? 0 : unsynced + 1;
   }
   return unsynced;
+}
+
+std::size_t FaultyFile::WritesAt(std::size_t point) const {
+  point = std::min(point, log_.size());
+  return static_cast<std::size_t>(std::count_if(
+      log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(point),
+      [](const Entry& e) { return e.kind != Entry::kSync; }));
+}
+
+std::size_t FaultyFile::NextSyncAfter(std::size_t point) const {
+  for (std::size_t i = point; i < log_.size(); ++i) {
+    if (log_[i].kind == Entry::kSync) return i + 1;
+  }
+  return log_.size();
 }
 
 std::vector<std::uint8_t> FaultyFile::CrashImage(
