@@ -292,22 +292,6 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
   return EngineError(ErrorNumber::kIoError, "Disk or file error on " + file + " (" + why + ").");
 }
 
-FieldType FieldTypeOf(std::uint8_t stored_type) {
-  switch (stored_type) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06:
-    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0B: case 0x0C:
-      return stored_type;
-    case 0x0F: return kTypeGuid;
-    case 0x10: return kTypeDecimal;
-    case 0x12: return kTypeAttachment;
-    case 0x13: return kTypeBigInt;
-    default:
-      // Types we have no public code for stay distinct from every known code
-      // (and so are never taken for text or memo).
-      return static_cast<FieldType>(0x100 | stored_type);
-  }
-}
-
 Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& path,
                                                            const OpenOptions& options) {
   AZL_RETURN_IF_ERROR(CheckPath(path));

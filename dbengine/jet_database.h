@@ -173,9 +173,6 @@ class JetDatabase final : public Database {
   std::shared_ptr<DatabaseState> state_;
 };
 
-// The public field type code for a stored column type.
-FieldType FieldTypeOf(std::uint8_t stored_type);
-
 }  // namespace azl::jet
 
 #endif  // AZLEDIT_DBENGINE_JET_DATABASE_H_
