@@ -150,7 +150,10 @@ TEST_F(OpenTest, FileTheEngineCannotReadIsReportedAndNotShown) {
   } kCases[] = {
       {ErrorNumber::kNotDatabase, "'/data/bad.mdb' is not an Access database."},
       {ErrorNumber::kEncryptionUnsupported, "'/data/bad.mdb' is encrypted."},
-      {ErrorNumber::kInUse, "'/data/bad.mdb' is in use."},
+      {ErrorNumber::kInUse,
+       "'/data/bad.mdb' is in use (it is open in another program: user 'Admin' on "
+       "computer 'PC-7')."},
+      {ErrorNumber::kCannotLock, "Could not lock '/data/bad.mdb' for writing."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.number);

@@ -16,6 +16,7 @@
 
 #include "dbengine/engine.h"
 #include "editor/test_window.h"
+#include "tests/lock_holder_process.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
@@ -237,6 +238,34 @@ TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
   EXPECT_EQ(w_.lblDBnam.Caption(), "");
   EXPECT_EQ(w_.Lbx.Count(), 0);
   EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+}
+
+// While another user has the file open (lock_holder plays one), the window
+// refuses it like any failed open, naming them; once they leave, it opens
+// the file and writes.
+TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
+  ScratchCopy copy(DataFile("generated/edge-jet4.mdb"));
+  const std::string path = copy.str();
+  const std::string lock_path = path.substr(0, path.size() - 4) + ".ldb";
+  {
+    LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
+    ASSERT_EQ(other.user(), 1) << other.first_line();
+    w_.OpenFile(path);
+    ASSERT_EQ(w_.Msg.texts().size(), 1u);
+    EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\nThe file '" + path + "' is in use", 0), 0u)
+        << w_.Msg.texts()[0];
+    EXPECT_NE(w_.Msg.texts()[0].find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos);
+    EXPECT_EQ(w_.lblDBnam.Caption(), "");
+    EXPECT_FALSE(w_.Fram3.IsVisible());
+    EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+  }
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  w_.Lbx.Click("Customers");
+  w_.PressUpdate();  // default boxes: text fields, allow
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_NE(w_.Rtb1.Text().find("[T] City\tTrue"), std::string::npos) << w_.Rtb1.Text();
 }
 
 }  // namespace
