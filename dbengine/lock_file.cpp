@@ -175,12 +175,17 @@ Result<std::unique_ptr<LockFileClaim>> LockFileClaim::Take(const std::string& lo
                                            opened.status().message() + kMayHaveIt);
   }
   std::unique_ptr<LockFileHandle> handle = std::move(*opened);
-  // Whatever fails from here on, a file we made must not stay behind.
+  // Whatever fails from here on, a file we made must not stay behind,
+  // unless someone joined it meanwhile (that is why a lock can fail on a
+  // file we have just made): then it is theirs.
   struct RemoveUnlessKept {
     LockFileHandle* handle;
     const std::string& path;
     ~RemoveUnlessKept() {
-      if (handle && handle->created()) (void)handle->RemoveIfStillAt(path);
+      if (!handle || !handle->created()) return;
+      auto joined = handle->IsLocked(kUserLockBase + 1, kLockFileUsers);
+      if (joined.ok() && *joined) return;
+      (void)handle->RemoveIfStillAt(path);
     }
   } cleanup{handle.get(), lock_path};
 

@@ -193,13 +193,14 @@ TEST(LockFileTest, DamagedOrHostileLockFileIsDoubtful) {
   }
 }
 
-// A file system without byte-range locks, as a handle that cannot lock.
-class NoLockingHandle final : public LockFileHandle {
+// A lock file we have just made, whose locks answer as told.
+class ScriptedHandle final : public LockFileHandle {
  public:
-  NoLockingHandle(bool created, bool* removed) : created_(created), removed_(removed) {}
-  bool created() const override { return created_; }
-  Result<bool> IsLocked(std::uint64_t, std::uint64_t) const override { return Unsupported(); }
-  Status TryLock(std::uint64_t, std::uint64_t) override { return Unsupported(); }
+  ScriptedHandle(Status lock, Result<bool> locked, bool* removed)
+      : lock_(std::move(lock)), locked_(std::move(locked)), removed_(removed) {}
+  bool created() const override { return true; }
+  Result<bool> IsLocked(std::uint64_t, std::uint64_t) const override { return locked_; }
+  Status TryLock(std::uint64_t, std::uint64_t) override { return lock_; }
   Result<std::vector<std::uint8_t>> Read(std::size_t, bool* longer) const override {
     *longer = false;
     return std::vector<std::uint8_t>{};
@@ -218,26 +219,43 @@ class NoLockingHandle final : public LockFileHandle {
   }
 
  private:
-  static Status Unsupported() {
-    return Status::Error(Code::kNotSupported, "the file system keeps no byte-range locks");
-  }
-  bool created_;
+  Status lock_;
+  Result<bool> locked_;
   bool* removed_;
 };
 
-TEST(LockFileTest, WithoutByteRangeLocksAWriterIsRefusedAndAReaderWarned) {
-  bool removed = false;
-  auto opener = [&](const std::string&, LockFileAccess) -> Result<std::unique_ptr<LockFileHandle>> {
-    return std::unique_ptr<LockFileHandle>(new NoLockingHandle(true, &removed));
+// Where the file system keeps no byte-range locks, a writer is refused
+// (3050 above us) and a reader told; the lock file made for the attempt
+// goes again. A file we made that someone joined before we could lock it is
+// theirs and stays.
+TEST(LockFileTest, UnlockableOrJoinedFileRefusesAClaimAndIsRemovedOnlyIfUnused) {
+  const Status kNoLocks =
+      Status::Error(Code::kNotSupported, "the file system keeps no byte-range locks");
+  const struct {
+    const char* name;
+    Status lock;
+    Result<bool> locked;
+    Code claim_code;
+    State inspected;
+    bool removed;
+  } kCases[] = {
+      {"no byte-range locks", kNoLocks, kNoLocks, Code::kCannotLock, State::kCannotTell, true},
+      {"joined meanwhile", Status::Error(Code::kInUse, "held"), true, Code::kInUse, State::kInUse,
+       false},
   };
-  LockFileReport report = InspectLockFile("/d/db.ldb", opener);
-  EXPECT_EQ(report.state, State::kCannotTell);
-  EXPECT_EQ(report.Describe(), "the file system keeps no byte-range locks");
-
-  auto claim = LockFileClaim::Take("/d/db.ldb", "HOST-1", opener);
-  ASSERT_FALSE(claim.ok());
-  EXPECT_EQ(claim.status().code(), Code::kCannotLock);
-  EXPECT_TRUE(removed) << "the lock file made for the attempt stayed behind";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool removed = false;
+    auto opener = [&](const std::string&,
+                      LockFileAccess) -> Result<std::unique_ptr<LockFileHandle>> {
+      return std::unique_ptr<LockFileHandle>(new ScriptedHandle(c.lock, c.locked, &removed));
+    };
+    EXPECT_EQ(InspectLockFile("/d/db.ldb", opener).state, c.inspected);
+    auto claim = LockFileClaim::Take("/d/db.ldb", "HOST-1", opener);
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.status().code(), c.claim_code) << claim.status().message();
+    EXPECT_EQ(removed, c.removed);
+  }
 }
 
 // The engine beside another user: writers are refused with 3045 naming
