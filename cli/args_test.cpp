@@ -57,7 +57,8 @@ TEST(ParseArgsTest, FlipTakesTableAndField) {
 }
 
 TEST(ParseArgsTest, IgnoringTheLockFileGoesWithWritersOnly) {
-  EXPECT_TRUE(Parse({"flip", "a.mdb", "T", "F", "--ignore-lock-file"}).invocation->ignore_lock_file);
+  EXPECT_TRUE(
+      Parse({"flip", "a.mdb", "T", "F", "--ignore-lock-file"}).invocation->ignore_lock_file);
   EXPECT_TRUE(Parse({"set", "--ignore-lock-file", "a.mdb", "--allow", "--text"})
                   .invocation->ignore_lock_file);
   EXPECT_EQ(Parse({"fields", "a.mdb", "--ignore-lock-file"}).error,

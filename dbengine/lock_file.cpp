@@ -135,7 +135,8 @@ std::string LockFilePath(const std::string& db_path) {
   // no extension.
   const std::size_t slash = db_path.find_last_of('/');
   const std::size_t dot = db_path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
   const std::string stem = has_extension ? db_path.substr(0, dot) : db_path;
   const std::string ext = has_extension ? Lower(db_path.substr(dot)) : "";
   const bool ace = ext == ".accdb" || ext == ".accde" || ext == ".accdr" || ext == ".accdt";

@@ -121,7 +121,9 @@ class PosixLockFile final : public LockFileHandle {
   }
 
   Status Truncate(std::uint64_t size) override {
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return Failed("cannot resize", path_, errno);
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      return Failed("cannot resize", path_, errno);
+    }
     return Status::Ok();
   }
 
