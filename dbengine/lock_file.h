@@ -1,5 +1,5 @@
 // The lock file beside a database: who else has it open, and our own place
-// in it while we write. docs/locking.md says what this rests on and how sure
+// in it while we write. docs/format.md ("Locking") says what this rests on and how sure
 // each fact is.
 //
 // Beside NAME.accdb (and .accde, .accdr, .accdt) the engine keeps
