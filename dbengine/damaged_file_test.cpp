@@ -5,14 +5,11 @@
 // structure is).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "dbengine/engine.h"
 #include "tests/test_support.h"
@@ -246,7 +243,7 @@ TEST(OpenPathTest, MissingFileMessageNamesTheFile) {
 }
 
 TEST(OpenPathTest, UnreadableFileIsNoPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (!azl::testing::UnreadableFilesStopUs()) GTEST_SKIP() << "this process reads every file";
   ScratchCopy copy(DataFile(kJet4));
   fs::permissions(copy.path(), fs::perms::none);
   EXPECT_EQ(OpenError(copy.str()), ErrorNumber::kNoPermission);
@@ -257,7 +254,7 @@ TEST(OpenPathTest, FileWeMayNotWriteOpensReadOnly) {
   fs::permissions(copy.path(), fs::perms::owner_read);
   auto db = NewJetEngine()->OpenDatabase(copy.str());
   // Root may write anyway; then the file is simply writable.
-  if (::geteuid() != 0) {
+  if (azl::testing::ReadOnlyFilesStopUs()) {
     EXPECT_TRUE(db->IsReadOnly());
   }
   EXPECT_EQ(db->FindTableDef("Table1")->Fields().size(), 9u);

@@ -74,6 +74,11 @@ Result<std::unique_ptr<LockFileHandle>> OpenLockFileHandle(const std::string& pa
 // This computer's name as other users should see it ("" if unknown).
 std::string ThisComputerName();
 
+// Whether this build honours lock files at all. False only in the Win32
+// build until its twin of range_lock_posix.cpp is written: there the engine
+// neither reads nor claims lock files, as before they were honoured.
+bool LockFilesHonoured();
+
 }  // namespace azl::jet
 
 #endif  // AZLEDIT_DBENGINE_RANGE_LOCK_H_

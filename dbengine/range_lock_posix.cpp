@@ -199,6 +199,8 @@ Result<std::unique_ptr<LockFileHandle>> OpenLockFileHandle(const std::string& pa
   return std::unique_ptr<LockFileHandle>(new PosixLockFile(fd, path, created, st));
 }
 
+bool LockFilesHonoured() { return true; }
+
 std::string ThisComputerName() {
   char name[HOST_NAME_MAX + 1] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return {};

@@ -16,7 +16,9 @@
 
 #include "dbengine/engine.h"
 #include "editor/test_window.h"
+#ifndef _WIN32
 #include "tests/lock_holder_process.h"
+#endif
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
@@ -229,6 +231,33 @@ TEST_F(RealEngineOpenTest, PasswordProtectedFileOpensWithTheRightAnswerOnly) {
   EXPECT_EQ(w_.Rtb1.Text(), "[T] Data\tTrue\n");
 }
 
+// Calculated fields are listed (reading False) with their result's kind;
+// the blanket update passes them over, a pick of one is refused.
+TEST_F(RealEngineOpenTest, CalculatedFieldsArePassedOverByUpdateAndRefusedByPick) {
+  ScratchCopy copy(DataFile("real/ace14-calculated-fields.accdb"));
+  w_.OpenFile(copy.str());
+  EXPECT_EQ(w_.Lbx.items(), std::vector<std::string>{"Table1"});
+  w_.Lbx.Click("Table1");
+  w_.ZLF2.Click();  // text and memo
+  w_.ALZ.Click();   // disallow
+  w_.PressUpdate();
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  const char kAfter[] =
+      "[T] FirstName\tFalse\n[T] LastName\tFalse\n[T] LastFirst\tFalse\n"
+      "[T] City\tFalse\n[M] AllNames\tFalse\n";
+  EXPECT_EQ(w_.Rtb1.Text(), kAfter);
+
+  const std::string before = ReadFileBytes(copy.path());
+  w_.PressShow();
+  w_.SetIndividually(true);
+  w_.Rtb1.ClickAt(4, 5);  // "[M] AllNames\tFalse"
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_NE(w_.Msg.texts()[0].find("3219"), std::string::npos) << w_.Msg.texts()[0];
+  EXPECT_NE(w_.Msg.texts()[0].find("AllNames"), std::string::npos) << w_.Msg.texts()[0];
+  w_.ChooseExit();
+  EXPECT_EQ(ReadFileBytes(copy.path()), before);
+}
+
 TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
   ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
   const std::string path = copy.str();
@@ -240,9 +269,10 @@ TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
   EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
 }
 
+#ifndef _WIN32
 // While another user has the file open (lock_holder plays one), the window
-// refuses it like any failed open, naming them; once they leave, it opens
-// the file and writes.
+// refuses it like any failed open, naming them in the details; once they
+// leave, it opens the file and writes.
 TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
   ScratchCopy copy(DataFile("generated/edge-jet4.mdb"));
   const std::string path = copy.str();
@@ -251,10 +281,13 @@ TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
     LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
     ASSERT_EQ(other.user(), 1) << other.first_line();
     w_.OpenFile(path);
-    ASSERT_EQ(w_.Msg.texts().size(), 1u);
-    EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\nThe file '" + path + "' is in use", 0), 0u)
-        << w_.Msg.texts()[0];
-    EXPECT_NE(w_.Msg.texts()[0].find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos);
+    EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{path + "\n\nSomeone else has this "
+                                                       "database open. Try again once they "
+                                                       "have closed it."});
+    ASSERT_EQ(w_.Msg.details().size(), 1u);
+    EXPECT_NE(w_.Msg.details()[0].find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
+        << w_.Msg.details()[0];
+    EXPECT_NE(w_.Msg.details()[0].find("(error 3045)"), std::string::npos);
     EXPECT_EQ(w_.lblDBnam.Caption(), "");
     EXPECT_FALSE(w_.Fram3.IsVisible());
     EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
@@ -267,6 +300,7 @@ TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
   EXPECT_EQ(w_.Msg.texts().size(), 1u);
   EXPECT_NE(w_.Rtb1.Text().find("[T] City\tTrue"), std::string::npos) << w_.Rtb1.Text();
 }
+#endif
 
 }  // namespace
 }  // namespace azl::testing
