@@ -266,7 +266,14 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
       return EngineError(ErrorNumber::kNoPermission,
                          "No permission to read the file " + file + ".");
     case Code::kInUse:
-      return EngineError(ErrorNumber::kInUse, "The file " + file + " is in use.");
+      return EngineError(ErrorNumber::kInUse,
+                         "The file " + file + " is in use (" + why + "). Nothing was written.");
+    case Code::kCannotLock:
+      return EngineError(ErrorNumber::kCannotLock,
+                         "Could not lock " + file + " for writing: " + why +
+                             ". Nothing was written. (azl --ignore-lock-file writes all "
+                             "the same, at the risk of damaging the file if another "
+                             "program has it open.)");
     case Code::kReadOnly:
       return EngineError(ErrorNumber::kReadOnly,
                          "The database " + file + " is open read-only.");
@@ -309,11 +316,39 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
     file = DiskFile::Open(path, OpenMode::kRead);
   }
   if (!file.ok()) return file.status();
+  std::unique_ptr<LockFileClaim> claim;
+  std::string note;
   if (!read_only) {
-    // One writer at a time: the lock lasts as long as the file stays open.
+    // One azledit writer at a time: the lock lasts as long as the file stays
+    // open. It comes first, so that our own writers never meet in the lock
+    // file.
     AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
+    // And no other engine's user beside us.
+    if (!options.ignore_lock_file && LockFilesHonoured()) {
+      auto taken = LockFileClaim::Take(LockFilePath(path), ThisComputerName());
+      if (!taken.ok()) return taken.status();
+      claim = std::move(*taken);
+    }
+  } else if (LockFilesHonoured()) {
+    const LockFileReport report = InspectLockFile(LockFilePath(path));
+    switch (report.state) {
+      case LockFileReport::State::kFree: break;
+      case LockFileReport::State::kInUse:
+        note = "it is open in another program: " + report.Describe();
+        break;
+      case LockFileReport::State::kDoubtful:
+        note = report.Describe();
+        break;
+      case LockFileReport::State::kCannotTell:
+        note = report.Describe() + ", so another program may have it open unseen";
+        break;
+    }
   }
-  return OpenFile(std::move(*file), path, options, read_only);
+  auto state = OpenFile(std::move(*file), path, options, read_only);
+  if (!state.ok()) return state;
+  (*state)->lock_claim_ = std::move(claim);
+  (*state)->sharing_note_ = std::move(note);
+  return state;
 }
 
 Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<File> file,
@@ -365,6 +400,9 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
 
 void DatabaseState::Close() {
   open_ = false;
+  // The lock file goes before the database file's own lock, so a writer of
+  // ours waiting for the file never finds our locks in the lock file still.
+  lock_claim_.reset();
   pages_.reset();
   tables_.clear();
   sorted_.clear();

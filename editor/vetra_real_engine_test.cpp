@@ -18,6 +18,9 @@
 
 #include "dbengine/engine.h"
 #include "editor/test_window.h"
+#ifndef _WIN32
+#include "tests/lock_holder_process.h"
+#endif
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
@@ -301,6 +304,39 @@ TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
   EXPECT_EQ(w_.Lbx.Count(), 0);
   EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
 }
+
+#ifndef _WIN32
+// While another user has the file open (lock_holder plays one), the window
+// refuses it like any failed open, naming them in the details; once they
+// leave, it opens the file and writes.
+TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
+  ScratchCopy copy(DataFile("generated/edge-jet4.mdb"));
+  const std::string path = copy.str();
+  const std::string lock_path = path.substr(0, path.size() - 4) + ".ldb";
+  {
+    LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
+    ASSERT_EQ(other.user(), 1) << other.first_line();
+    w_.OpenFile(path);
+    EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{path + "\n\nSomeone else has this "
+                                                       "database open. Try again once they "
+                                                       "have closed it."});
+    ASSERT_EQ(w_.Msg.details().size(), 1u);
+    EXPECT_NE(w_.Msg.details()[0].find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
+        << w_.Msg.details()[0];
+    EXPECT_NE(w_.Msg.details()[0].find("(error 3045)"), std::string::npos);
+    EXPECT_EQ(w_.lblDBnam.Caption(), "");
+    EXPECT_FALSE(w_.Fram3.IsVisible());
+    EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+  }
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  w_.Lbx.Click("Customers");
+  w_.PressUpdate();  // default boxes: text fields, allow
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_NE(w_.Rtb1.Text().find("[T] City\tTrue"), std::string::npos) << w_.Rtb1.Text();
+}
+#endif
 
 }  // namespace
 }  // namespace azl::testing
