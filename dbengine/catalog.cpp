@@ -41,7 +41,7 @@ PropertyColumnLocation LocatePropertyColumn(Bytes row, const ColumnDef& lvprop,
   return p;
 }
 
-Result<Catalog> Catalog::Read(PageFile& pages, const TextCodec& codec) {
+Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
   Catalog cat;
   auto def = ReadTableDefinition(pages, PageNo(kCatalogTableDefPage), codec);
   if (!def.ok()) return def.status();
@@ -144,6 +144,25 @@ Result<Catalog> Catalog::Read(PageFile& pages, const TextCodec& codec) {
     }
   }
   return cat;
+}
+
+Status RereadCatalogRow(PageSource& pages, const Catalog& catalog, CatalogTable& table) {
+  RowLocation& loc = table.row;
+  auto row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
+  if (!row.ok()) return row.status();
+  auto view = RowView::Parse(row->bytes(), pages.layout(), catalog.definition.has_variable_columns());
+  if (!view.ok()) return view.status();
+  loc.offset = row->location.offset;
+  loc.length = row->location.length;
+  if (!catalog.lvprop) return Status::Ok();
+  auto lv = view->Value(*catalog.lvprop);
+  if (!lv.ok()) return lv.status();
+  if (!*lv) {
+    table.properties.reset();
+    return Status::Ok();
+  }
+  table.properties = LocatePropertyColumn(view->bytes(), *catalog.lvprop, **lv);
+  return Status::Ok();
 }
 
 }  // namespace azl::jet

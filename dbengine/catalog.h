@@ -66,8 +66,14 @@ struct Catalog {
 
   // Reads MSysObjects and collects its local tables. Objects that are not
   // local tables are decoded only as far as needed to reject them.
-  static Result<Catalog> Read(PageFile& pages, const TextCodec& codec);
+  static Result<Catalog> Read(PageSource& pages, const TextCodec& codec);
 };
+
+// Reads `table`'s catalog row again where it lives and brings the record of
+// it up to date: where its bytes are within the page, and its LvProp column.
+// Writes move rows within their pages (rows grow in place, freed rows give
+// their bytes back); row numbers never change.
+Status RereadCatalogRow(PageSource& pages, const Catalog& catalog, CatalogTable& table);
 
 }  // namespace azl::jet
 

@@ -48,7 +48,7 @@ Result<RowSlot> DataPage::Slot(std::size_t i) const {
   return s;
 }
 
-Result<std::optional<RowData>> ReadTableRow(PageFile& pages, const DataPage& page,
+Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& page,
                                             std::size_t row) {
   auto slot = page.Slot(row);
   if (!slot.ok()) return slot.status();
@@ -87,7 +87,7 @@ Result<std::optional<RowData>> ReadTableRow(PageFile& pages, const DataPage& pag
   return std::optional<RowData>(RowData{loc, here.image()});
 }
 
-Result<RowData> ReadRowAt(PageFile& pages, RowPointer where, const char* what) {
+Result<RowData> ReadRowAt(PageSource& pages, RowPointer where, const char* what) {
   auto image = pages.Read(where.page);
   if (!image.ok()) return image.status();
   auto page = DataPage::Parse(*image, where.page, pages.layout());

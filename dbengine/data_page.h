@@ -105,13 +105,13 @@ struct RowData {
 // overflow pointers are followed (a bounded number of hops, each target a
 // data page with the same owner) and the target's bytes taken whatever its
 // own deleted flag says.
-Result<std::optional<RowData>> ReadTableRow(PageFile& pages, const DataPage& page,
+Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& page,
                                             std::size_t row);
 
 // Reads the row a pointer names on a data page, flags ignored: long-value
 // rows and usage-map rows are reached only through pointers.
 // REQUIRES nothing of the pointer: page and row are checked.
-Result<RowData> ReadRowAt(PageFile& pages, RowPointer where, const char* what);
+Result<RowData> ReadRowAt(PageSource& pages, RowPointer where, const char* what);
 
 }  // namespace azl::jet
 

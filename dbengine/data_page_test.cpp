@@ -14,7 +14,7 @@ using testing::TestRow;
 
 constexpr std::uint32_t kOwner = 7;  // the TDEF page of the rows' table
 
-DataPage ParsePage(PageFile& pf, std::uint32_t n) {
+DataPage ParsePage(PageSource& pf, std::uint32_t n) {
   auto page = DataPage::Parse(*pf.Read(PageNo(n)), PageNo(n), pf.layout());
   EXPECT_TRUE(page.ok()) << page.status().message();
   return *page;

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <functional>
+#include <string>
+
 #include "tests/test_support.h"
 
 namespace azl::jet {
@@ -43,6 +46,43 @@ TEST(FileTest, FaultyFileFailsOrDropsFromTheKthWrite) {
     Vec out(4);
     ASSERT_TRUE(f.ReadAt(0, out).ok());
     EXPECT_EQ(out, (Vec{1, 2, 0, 0}));
+  }
+}
+
+TEST(FileTest, FaultyFileCrashKeepsTheSyncedWritesAndAnyChosenOthers) {
+  MemoryFile base(Vec{0, 0, 0, 0});
+  FaultyFile f(base);
+  ASSERT_TRUE(f.WriteAt(0, Vec{1}).ok());
+  ASSERT_TRUE(f.WriteAt(4, Vec{5}).ok());  // extends the file
+  ASSERT_TRUE(f.Sync().ok());
+  ASSERT_TRUE(f.WriteAt(1, Vec{2}).ok());
+  ASSERT_TRUE(f.WriteAt(1, Vec{3}).ok());  // the same byte again
+  ASSERT_TRUE(f.WriteAt(6, Vec{7}).ok());
+  ASSERT_EQ(f.log_size(), 6u);
+  EXPECT_EQ(f.syncs(), 1u);
+  EXPECT_EQ(base.bytes(), (Vec{1, 3, 0, 0, 5, 0, 7}));  // the writes went through
+
+  const auto all = [](std::size_t) { return true; };
+  const auto none = [](std::size_t) { return false; };
+  const struct {
+    std::size_t point;
+    std::function<bool(std::size_t)> keep;
+    std::size_t unsynced;
+    Vec image;
+  } cases[] = {
+      {0, all, 0, {0, 0, 0, 0}},
+      {2, none, 2, {0, 0, 0, 0}},           // nothing synced yet: all may go
+      {2, [](std::size_t i) { return i == 1; }, 2, {0, 0, 0, 0, 5}},
+      {3, none, 0, {1, 0, 0, 0, 5}},        // the sync keeps both
+      {6, none, 3, {1, 0, 0, 0, 5}},
+      {6, all, 3, {1, 3, 0, 0, 5, 0, 7}},
+      {6, [](std::size_t i) { return i == 0; }, 3, {1, 2, 0, 0, 5}},  // an older write alone
+      {6, [](std::size_t i) { return i == 2; }, 3, {1, 0, 0, 0, 5, 0, 7}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("point " + std::to_string(c.point));
+    EXPECT_EQ(f.UnsyncedAt(c.point), c.unsynced);
+    EXPECT_EQ(f.CrashImage(c.point, c.keep), c.image);
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include "dbengine/file.h"
 #include "dbengine/office_crypto.h"
-#include "dbengine/property_writer.h"
 
 namespace azl::jet {
 namespace {
@@ -119,7 +118,7 @@ class JetField final : public Field {
     const ColumnDef* column = def.FindColumn(name_);
     if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
     CheckTakesAllowZeroLength(*column);
-    const Status s = WriteAllowZeroLength(*state_, table_, *column, value != 0);
+    const Status s = state_->WriteAllowZeroLengths(table_, {ColumnSetting{column, value != 0}});
     if (!s.ok()) state_->Throw(s);
   }
 
@@ -169,7 +168,7 @@ class JetTableDef final : public TableDef {
       }
       columns.push_back({column, s.value != 0});
     }
-    const Status s = WriteAllowZeroLengths(*state_, table_, std::move(columns));
+    const Status s = state_->WriteAllowZeroLengths(table_, std::move(columns));
     if (!s.ok()) state_->Throw(s);
   }
 
@@ -414,6 +413,51 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
   t.property_value = std::move(value);
   t.properties = std::move(blob);
   t.properties_loaded = true;
+}
+
+Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
+                                            std::vector<ColumnSetting> settings) {
+  if (settings.empty()) return Status::Ok();
+  TableState& t = tables_[table];
+  // Other writes may have moved this table's rows within their pages since
+  // they were read, so where things are is read afresh.
+  AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
+  const PropertyBlob* blob = RefreshProperties(table);
+  const PropertyTarget target{catalog_, codec_, t.catalog,
+                              blob ? &*t.property_value : nullptr, blob,
+                              property_room_hints_};
+  auto write = PlanAllowZeroLengths(*pages_, target, std::move(settings));
+  if (!write.ok()) return write.status();
+  if (write->pages.empty()) return Status::Ok();
+
+  if (Status s = write->pages.Apply(*pages_); !s.ok()) {
+    write_failed_ = true;
+    return s;
+  }
+  SetProperties(table, std::move(*write->value), std::move(*write->blob));
+  RememberRoom(property_room_hints_, write->room);
+  if (write->pages.commit_page()) {
+    // The commit may have rebuilt the catalog row within its page.
+    AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
+  }
+  return FreeRows(write->pages.rows_to_free());
+}
+
+Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
+  if (rows.empty()) return Status::Ok();
+  // The commit reaches the disk before any row it replaced is freed.
+  if (Status s = pages_->Sync(); !s.ok()) {
+    write_failed_ = true;
+    return s;
+  }
+  auto free = PlanFreeRows(*pages_, rows);
+  if (!free.ok()) return free.status();
+  if (Status s = free->pages.Apply(*pages_); !s.ok()) {
+    write_failed_ = true;
+    return s;
+  }
+  RememberRoom(property_room_hints_, free->room);
+  return Status::Ok();
 }
 
 void DatabaseState::InvalidateProperties(std::size_t table) {

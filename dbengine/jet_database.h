@@ -5,7 +5,10 @@
 // database has been closed. The catalog is read once at open; a table's
 // definition and its parsed property blob are read on first use and cached.
 //
-// For the writer, each table keeps where its property blob lives:
+// Writes: the state reads the table's catalog row and blob afresh, asks the
+// writer (property_writer.h) for a plan, applies it in the order and with the
+// syncs of write_plan.h, installs what the plan produces, and then frees the
+// rows the old blob used. Each table keeps where its blob lives for that:
 //   - TableState::catalog.row: the catalog row's slot (slot_page, slot_row)
 //     and, when that slot is an overflow pointer (via_overflow), where the
 //     row's bytes really are (page, row, offset, length);
@@ -13,11 +16,7 @@
 //     data's range within the row, its 12-byte long-value header and the
 //     column data itself (header plus any inline bytes);
 //   - TableState::property_value->pieces: every physical piece of the blob
-//     (page, row, offset in the page, blob byte range);
-//   - DatabaseState::catalog.definition.FindLongValueMaps(lvprop->number):
-//     LvProp's own owned-pages and free-space maps; kGlobalUsageMap
-//     (usage_map.h) is the global map.
-// After changing a blob, the writer calls InvalidateProperties(table).
+//     (page, row, offset in the page, blob byte range).
 #ifndef AZLEDIT_DBENGINE_JET_DATABASE_H_
 #define AZLEDIT_DBENGINE_JET_DATABASE_H_
 
@@ -35,6 +34,7 @@
 #include "dbengine/long_value.h"
 #include "dbengine/page_file.h"
 #include "dbengine/property_blob.h"
+#include "dbengine/property_writer.h"
 #include "dbengine/status.h"
 #include "dbengine/table_def.h"
 #include "dbengine/text.h"
@@ -72,12 +72,7 @@ class DatabaseState {
   // After a write failed part-way, the file holds only complete steps, but
   // what this process knows of it may not match: no further writes.
   bool write_failed() const { return write_failed_; }
-  void MarkWriteFailed() { write_failed_ = true; }
 
-  // Long-value pages of LvProp that this session's writes left with room
-  // (rows appended, old rows freed), newest last. Only hints: the writer
-  // checks each page again before using it.
-  std::vector<PageNo>& property_room_hints() { return property_room_hints_; }
   void Close();
 
   // Throws EngineError(kObjectClosed) once the database is closed.
@@ -101,15 +96,12 @@ class DatabaseState {
   const PropertyBlob* Properties(std::size_t table);
   void InvalidateProperties(std::size_t table);
 
-  // Reads the blob's pieces again from the file (rows may have moved within
-  // their pages), keeping the parsed blob when its bytes are unchanged.
-  // Throws EngineError on damage.
-  const PropertyBlob* RefreshProperties(std::size_t table);
-
-  // Installs what a writer has just written and read back, so the next read
-  // need not read and parse it again. The pieces may go stale when later
-  // writes move rows; writers call RefreshProperties before using them.
-  void SetProperties(std::size_t table, LongValue value, PropertyBlob blob);
+  // Sets AllowZeroLength of columns of one table as one change (see
+  // PlanAllowZeroLengths). May throw EngineError for damage met while
+  // reading; returns a Status for what goes wrong while planning or writing.
+  // REQUIRES: open for writing; the columns are the table's, each a text or
+  // memo column, not calculated, named once.
+  Status WriteAllowZeroLengths(std::size_t table, std::vector<ColumnSetting> settings);
 
   // Throws EngineError for the status (which must not be OK).
   [[noreturn]] void Throw(const Status& status) const;
@@ -117,10 +109,25 @@ class DatabaseState {
  private:
   DatabaseState() = default;
 
+  // Reads the blob's pieces again from the file (rows may have moved within
+  // their pages), keeping the parsed blob when its bytes are unchanged.
+  // Throws EngineError on damage.
+  const PropertyBlob* RefreshProperties(std::size_t table);
+
+  // Installs what a plan has just written and read back, so the next read
+  // need not read and parse it again. The pieces may go stale when later
+  // writes move rows; writes call RefreshProperties before using them.
+  void SetProperties(std::size_t table, LongValue value, PropertyBlob blob);
+
+  // Frees the rows a committed plan left unreferenced.
+  Status FreeRows(const std::vector<RowPointer>& rows);
+
   std::string path_;
   bool open_ = false;
   bool read_only_ = false;
   bool write_failed_ = false;
+  // Long-value pages of LvProp that this session's writes left with room
+  // (rows appended, old rows freed), newest last.
   std::vector<PageNo> property_room_hints_;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();

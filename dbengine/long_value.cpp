@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kLengthMask = 0x3FFFFFFF;
 constexpr std::size_t kChainPointerSize = 4;
 
-Result<RowData> ReadLvalRow(PageFile& pages, RowPointer where) {
+Result<RowData> ReadLvalRow(PageSource& pages, RowPointer where) {
   auto row = ReadRowAt(pages, where, "long value");
   if (!row.ok()) return row;
   if (Load32(row->image->data() + 4) != kLvalOwner) {
@@ -32,7 +32,7 @@ LongValueHeader LongValueHeader::Decode(Bytes header) {
   return h;
 }
 
-Result<LongValue> ReadLongValue(PageFile& pages, Bytes column, PageNo page, std::uint8_t row,
+Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, std::uint8_t row,
                                 std::size_t column_page_offset) {
   if (column.size() < kLongValueHeaderSize) {
     return Corrupt(page.value(), static_cast<std::int64_t>(column_page_offset),

@@ -59,7 +59,7 @@ struct LongValue {
 // `column`, found at `column_page_offset` in row `row` of page `page`.
 // Long-value rows must sit on "LVAL" pages; a chain is walked at most once
 // through each row and never past the value's length.
-Result<LongValue> ReadLongValue(PageFile& pages, Bytes column, PageNo page, std::uint8_t row,
+Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, std::uint8_t row,
                                 std::size_t column_page_offset);
 
 }  // namespace azl::jet

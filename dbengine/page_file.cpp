@@ -56,11 +56,6 @@ void PageFile::Remember(std::uint32_t page, PageRef image) {
 }
 
 Result<PageRef> PageFile::Read(PageNo page) {
-  if (overlay_ != nullptr && !page.is_none()) {
-    if (auto it = overlay_->find(page.value()); it != overlay_->end()) {
-      return PageRef(std::make_shared<PageImage>(it->second));
-    }
-  }
   if (page.is_none() || page.value() >= page_count_) {
     return Corrupt(page.is_none() ? -1 : page.value(), -1,
                    "page number (past the end of the file)");
@@ -78,7 +73,7 @@ Result<PageRef> PageFile::Read(PageNo page) {
   return ref;
 }
 
-Result<PageRef> PageFile::ReadTyped(PageNo page, std::uint8_t type, const char* what) {
+Result<PageRef> PageSource::ReadTyped(PageNo page, std::uint8_t type, const char* what) {
   auto r = Read(page);
   if (!r.ok()) return r;
   const PageImage& p = **r;

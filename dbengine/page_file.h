@@ -10,11 +10,17 @@
 // no mapping of the file), so memory stays flat however big the file is and
 // a file shortened under us gives an I/O error.
 //
+// Readers of pages (rows, long values, usage maps, the catalog) take a
+// PageSource: the file itself, or the file with a write plan's images laid
+// over it (PlannedPages in write_plan.h), which is how a writer reads back
+// what it is about to write before writing any of it.
+//
 // Invariants:
 //   1. Every page number is checked against the page count before any read;
 //      a number past the end is damage (kCorruption), not an I/O error.
-//   2. The page count is fixed at open from the file size, which must be a
-//      whole number of pages; Write may append exactly one page at the end.
+//   2. The page count starts as the file size at open, which must be a whole
+//      number of pages, and grows by one with each Write that appends a page
+//      at the end; nothing else changes it.
 //   3. A page handed out is immutable; Write replaces the cached image.
 #ifndef AZLEDIT_DBENGINE_PAGE_FILE_H_
 #define AZLEDIT_DBENGINE_PAGE_FILE_H_
@@ -23,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -61,7 +66,24 @@ std::string ToString(PageNo page);
 using PageImage = std::vector<std::uint8_t>;
 using PageRef = std::shared_ptr<const PageImage>;
 
-class PageFile {
+// Where readers get decoded pages from.
+class PageSource {
+ public:
+  virtual ~PageSource() = default;
+
+  virtual const FormatLayout& layout() const = 0;
+  virtual std::uint32_t page_count() const = 0;
+  std::size_t page_size() const { return layout().page_size; }
+
+  // The decoded page; a number past page_count() is damage.
+  virtual Result<PageRef> Read(PageNo page) = 0;
+
+  // The decoded page, which must have type byte `type` (and 0x01 after it);
+  // `what` names it in the error.
+  Result<PageRef> ReadTyped(PageNo page, std::uint8_t type, const char* what);
+};
+
+class PageFile final : public PageSource {
  public:
   // Takes the file; the header must have been read from its page 0. Fails
   // (kCorruption) unless the size is a whole number of pages, at least three,
@@ -73,30 +95,19 @@ class PageFile {
                                                 std::size_t cache_pages = kDefaultCachePages,
                                                 std::unique_ptr<PageCipher> cipher = nullptr);
 
-  const FormatLayout& layout() const { return *layout_; }
-  std::size_t page_size() const { return layout_->page_size; }
-  std::uint32_t page_count() const { return page_count_; }
+  const FormatLayout& layout() const override { return *layout_; }
+  std::uint32_t page_count() const override { return page_count_; }
   bool encoded() const { return page_key_ != 0 || cipher_ != nullptr; }
 
-  // The decoded page.
-  Result<PageRef> Read(PageNo page);
-
-  // The decoded page, which must have type byte `type` (and 0x01 after it);
-  // `what` names it in the error.
-  Result<PageRef> ReadTyped(PageNo page, std::uint8_t type, const char* what);
+  Result<PageRef> Read(PageNo page) override;
 
   // Writes a whole decoded page image (encoding it as the file requires).
   // page may be page_count() to append a page.
   // REQUIRES: image.size() == page_size().
   Status Write(PageNo page, Bytes image);
 
+  // Makes every write so far durable.
   Status Sync() { return file_->Sync(); }
-
-  // While set, Read sees these decoded images in place of the file's pages,
-  // appended pages included, and leaves the cache alone. A writer uses it to
-  // read back what it is about to write before writing it.
-  // REQUIRES: overlay outlives its use; SetOverlay(nullptr) ends it.
-  void SetOverlay(const std::map<std::uint32_t, PageImage>* overlay) { overlay_ = overlay; }
 
   static constexpr std::size_t kDefaultCachePages = 64;
 
@@ -118,7 +129,6 @@ class PageFile {
   std::size_t cache_capacity_;
   std::unordered_map<std::uint32_t, PageRef> cache_;
   std::deque<std::uint32_t> cache_order_;  // oldest first
-  const std::map<std::uint32_t, PageImage>* overlay_ = nullptr;
 };
 
 }  // namespace azl::jet

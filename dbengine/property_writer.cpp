@@ -50,55 +50,73 @@ std::size_t MaxLongValueRow(const FormatLayout& layout) {
 
 class Writer {
  public:
-  Writer(DatabaseState& db, std::size_t table, std::vector<ColumnSetting> settings)
-      : db_(db), pages_(db.pages()), layout_(pages_.layout()), table_(db.table(table)),
-        table_index_(table), settings_(std::move(settings)), plan_(pages_) {}
+  Writer(PageSource& file, const PropertyTarget& target, std::vector<ColumnSetting> settings)
+      : file_(file), layout_(file.layout()), t_(target), settings_(std::move(settings)),
+        out_{WritePlan(file), {}, {}, {}} {}
 
-  Status Run();
+  Result<PropertyWrite> Run();
 
  private:
+  WritePlan& plan() { return out_.pages; }
   Status ChangeInPlace(const PropertyBlob& blob);
   Status Grow(const PropertyBlob* blob);
   std::vector<std::pair<std::string, bool>> Named() const;
   Result<Header> Store(const std::vector<std::uint8_t>& blob);
   Result<PageNo> AllocatePage(bool with_room);
   std::optional<PageNo> FindRoom(const LongValueColumnMaps& maps, std::size_t length);
-  void RememberRoom(PageNo page);
   Status SwitchCatalogRow(const Header& header);
   Status Verify(const std::vector<std::uint8_t>& expected_blob);
-  Status CheckOtherRowsKept(const WritePlan& plan, const std::set<RowKey>& changing) const;
-  Status Apply(WritePlan& plan);
-  Status RefreshCatalogRow();
-  Status FreeOldRows(const std::vector<LongValuePiece>& old_pieces);
 
-  DatabaseState& db_;
-  PageFile& pages_;
+  PageSource& file_;
   const FormatLayout& layout_;
-  TableState& table_;
-  std::size_t table_index_;
+  const PropertyTarget& t_;
   std::vector<ColumnSetting> settings_;  // only those that change, after Run starts
-  WritePlan plan_;
-  // What Verify read back: the blob as it will be once the plan is applied.
-  std::optional<LongValue> verified_value_;
-  std::optional<PropertyBlob> verified_blob_;
+  PropertyWrite out_;
   std::set<RowKey> changing_;  // rows the plan may change in place
 };
 
-Status Writer::Run() {
-  // Other writes may have moved this table's rows within their pages since
-  // they were read (rows grow in place, freed rows give their bytes back),
-  // so where things are is read afresh; row numbers never change.
-  AZL_RETURN_IF_ERROR(RefreshCatalogRow());
-  const PropertyBlob* blob = db_.RefreshProperties(table_index_);
+// Every row on a page the plan rewrites keeps its bytes and its flags,
+// except the rows named in `changing`; rows may only be added.
+Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
+                          const std::set<RowKey>& changing) {
+  const FormatLayout& layout = file.layout();
+  const Status mismatch = Status::Error(
+      Code::kCorruption, "a change would have touched other rows; nothing was written");
+  for (const auto& [number, image] : plan.images()) {
+    if (number >= plan.base_page_count()) continue;  // a new page
+    auto old_image = file.Read(PageNo(number));
+    if (!old_image.ok()) return old_image.status();
+    if ((**old_image)[0] != kPageData) continue;  // usage bitmap pages hold no rows
+    auto before = DataPage::Parse(*old_image, PageNo(number), layout);
+    auto after = DataPage::Parse(std::make_shared<const PageImage>(image), PageNo(number), layout);
+    if (!before.ok() || !after.ok()) return mismatch;
+    if (after->row_count() < before->row_count()) return mismatch;
+    for (std::size_t i = 0; i < before->row_count(); ++i) {
+      if (changing.count({number, static_cast<std::uint8_t>(i)}) != 0) continue;
+      auto x = before->Slot(i);
+      auto y = after->Slot(i);
+      if (!x.ok() || !y.ok()) return mismatch;
+      if ((x->entry & ~kRowOffsetMask) != (y->entry & ~kRowOffsetMask)) return mismatch;
+      const Bytes rx = before->RowBytes(*x);
+      const Bytes ry = after->RowBytes(*y);
+      if (!std::equal(rx.begin(), rx.end(), ry.begin(), ry.end())) return mismatch;
+    }
+  }
+  return Status::Ok();
+}
+
+Result<PropertyWrite> Writer::Run() {
+  const PropertyBlob* blob = t_.blob;
   std::erase_if(settings_, [&](const ColumnSetting& s) {
     const std::optional<bool> stored = blob ? blob->AllowZeroLength(s.column->name) : std::nullopt;
     return stored == s.value;
   });
-  if (settings_.empty()) return Status::Ok();
+  if (settings_.empty()) return std::move(out_);
   const bool all_stored = blob && std::all_of(settings_.begin(), settings_.end(), [&](const ColumnSetting& s) {
     return blob->AllowZeroLengthValueOffset(s.column->name).has_value();
   });
-  return all_stored ? ChangeInPlace(*blob) : Grow(blob);
+  AZL_RETURN_IF_ERROR(all_stored ? ChangeInPlace(*blob) : Grow(blob));
+  return std::move(out_);
 }
 
 std::vector<std::pair<std::string, bool>> Writer::Named() const {
@@ -108,14 +126,15 @@ std::vector<std::pair<std::string, bool>> Writer::Named() const {
 }
 
 Status Writer::ChangeInPlace(const PropertyBlob& blob) {
-  const LongValue& lv = *table_.property_value;
+  if (t_.value == nullptr) return Corrupt(-1, -1, "property blob pieces");
+  const LongValue& lv = *t_.value;
   for (const ColumnSetting& s : settings_) {
     const std::size_t value_offset = *blob.AllowZeroLengthValueOffset(s.column->name);
     auto piece = std::find_if(lv.pieces.begin(), lv.pieces.end(), [&](const LongValuePiece& p) {
       return p.blob_begin <= value_offset && value_offset < p.blob_end;
     });
     if (piece == lv.pieces.end()) return Corrupt(-1, -1, "property blob pieces");
-    auto image = plan_.Edit(piece->page);
+    auto image = plan().Edit(piece->page);
     if (!image.ok()) return image.status();
     const std::size_t at = piece->page_offset + (value_offset - piece->blob_begin);
     if (at >= (*image)->size()) return Corrupt(piece->page.value(), -1, "property value place");
@@ -124,10 +143,7 @@ Status Writer::ChangeInPlace(const PropertyBlob& blob) {
     (**image)[at] = s.value ? 0x01 : 0x00;
     changing_.insert({piece->page.value(), piece->row});
   }
-  AZL_RETURN_IF_ERROR(Verify(blob.WithAllowZeroLengths(Named())));
-  AZL_RETURN_IF_ERROR(Apply(plan_));
-  db_.SetProperties(table_index_, std::move(*verified_value_), std::move(*verified_blob_));
-  return Status::Ok();
+  return Verify(blob.WithAllowZeroLengths(Named()));
 }
 
 Status Writer::Grow(const PropertyBlob* blob) {
@@ -135,30 +151,29 @@ Status Writer::Grow(const PropertyBlob* blob) {
   if (blob) {
     grown = blob->WithAllowZeroLengths(Named());
   } else {
-    grown = PropertyBlob::NewWithAllowZeroLength(db_.codec(), settings_[0].column->name,
+    grown = PropertyBlob::NewWithAllowZeroLength(t_.codec, settings_[0].column->name,
                                                  settings_[0].value);
     if (settings_.size() > 1) {
-      auto fresh = PropertyBlob::Parse(grown, db_.codec());
+      auto fresh = PropertyBlob::Parse(grown, t_.codec);
       if (!fresh.ok()) return fresh.status();
       grown = fresh->WithAllowZeroLengths(Named());
     }
   }
-  std::vector<LongValuePiece> old_pieces;
-  if (table_.property_value && table_.property_value->header.kind != kLongValueInline) {
-    old_pieces = table_.property_value->pieces;
+  // The old blob's long-value rows: nothing refers to them once the commit
+  // has landed.
+  if (t_.value && t_.value->header.kind != kLongValueInline) {
+    for (const LongValuePiece& piece : t_.value->pieces) {
+      plan().FreeAfterCommit(RowPointer{piece.page, piece.row});
+    }
   }
   auto header = Store(grown);
   if (!header.ok()) return header.status();
   AZL_RETURN_IF_ERROR(SwitchCatalogRow(*header));
-  AZL_RETURN_IF_ERROR(Verify(grown));
-  AZL_RETURN_IF_ERROR(Apply(plan_));
-  db_.SetProperties(table_index_, std::move(*verified_value_), std::move(*verified_blob_));
-  AZL_RETURN_IF_ERROR(RefreshCatalogRow());
-  return FreeOldRows(old_pieces);
+  return Verify(grown);
 }
 
 Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
-  const Catalog& cat = db_.catalog();
+  const Catalog& cat = t_.catalog;
   if (!cat.lvprop) return Status::Error(Code::kCannotChange, "the catalog has no property column");
   const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
   if (maps == nullptr) {
@@ -176,10 +191,10 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
       if (!page.ok()) return page.status();
       target = *page;
     }
-    auto image = plan_.Edit(*target);
+    auto image = plan().Edit(*target);
     if (!image.ok()) return image.status();
     const std::uint8_t row = AppendRow(**image, layout_, blob);
-    if (HasRoomFor(**image, layout_, kWorthRemembering)) RememberRoom(*target);
+    if (HasRoomFor(**image, layout_, kWorthRemembering)) out_.room.push_back(*target);
     return MakeHeader(blob.size(), kLongValueSingleRow, RowPointer{*target, row});
   }
 
@@ -200,7 +215,7 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     Store32(row.data(), next.Encode());
     row.insert(row.end(), blob.begin() + static_cast<std::ptrdiff_t>(begin),
                blob.begin() + static_cast<std::ptrdiff_t>(end));
-    auto image = plan_.Edit(chain[i]);
+    auto image = plan().Edit(chain[i]);
     if (!image.ok()) return image.status();
     AppendRow(**image, layout_, row);
   }
@@ -212,9 +227,8 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
 // both of LvProp's maps. Every candidate is checked on its own bytes: the
 // hints and the free-space map may both be stale.
 std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::size_t length) {
-  std::vector<PageNo> candidates(db_.property_room_hints().rbegin(),
-                                 db_.property_room_hints().rend());
-  if (auto free = ReadUsageMap(pages_, maps.free); free.ok()) {
+  std::vector<PageNo> candidates(t_.room_hints.rbegin(), t_.room_hints.rend());
+  if (auto free = ReadUsageMap(file_, maps.free); free.ok()) {
     candidates.insert(candidates.end(), free->rbegin(), free->rend());
   }
   std::size_t looked = 0;
@@ -222,9 +236,9 @@ std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::siz
     if (looked++ == kRoomSearchLimit) break;
     // Only LvProp's own pages: a page in its free-space map but not in its
     // page map is a stale hint.
-    auto owned = UsageMapHas(pages_, maps.owned, page);
+    auto owned = UsageMapHas(file_, maps.owned, page);
     if (!owned.ok() || !*owned) continue;
-    auto image = pages_.Read(page);
+    auto image = file_.Read(page);
     if (!image.ok()) continue;
     const PageImage& p = **image;
     if (p[0] != kPageData || p[1] != 0x01 || Load32(&p[4]) != kLvalOwner) continue;
@@ -235,37 +249,29 @@ std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::siz
   return std::nullopt;
 }
 
-void Writer::RememberRoom(PageNo page) {
-  std::vector<PageNo>& hints = db_.property_room_hints();
-  hints.erase(std::remove(hints.begin(), hints.end(), page), hints.end());
-  hints.push_back(page);
-  // The newest few are the ones worth trying.
-  if (hints.size() > kRoomSearchLimit) hints.erase(hints.begin());
-}
-
 Result<PageNo> Writer::AllocatePage(bool with_room) {
-  const Catalog& cat = db_.catalog();
+  const Catalog& cat = t_.catalog;
   const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
-  const PageNo page = plan_.Append(NewLongValuePage(layout_));
+  const PageNo page = plan().Append(NewLongValuePage(layout_));
   if (page.value() >= kMaxPages) {
     return Status::Error(Code::kCannotChange, "the database has reached its size limit");
   }
   // A page the global map still calls free could be handed out again by
   // Access and overwritten: it is marked used before anything points to it.
-  AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, kGlobalUsageMap, page, false, "global usage map"));
-  AZL_RETURN_IF_ERROR(MarkPage(plan_, layout_, maps->owned, page, true, "property page map"));
+  AZL_RETURN_IF_ERROR(MarkPage(plan(), layout_, kGlobalUsageMap, page, false, "global usage map"));
+  AZL_RETURN_IF_ERROR(MarkPage(plan(), layout_, maps->owned, page, true, "property page map"));
   if (with_room) {
     // The free-space map is only a hint to Access; a page it cannot record
     // is still a good page, just not advertised.
-    const Status s = MarkPage(plan_, layout_, maps->free, page, true, "property free-space map");
+    const Status s = MarkPage(plan(), layout_, maps->free, page, true, "property free-space map");
     if (!s.ok() && s.code() != Code::kCannotChange) return s;
   }
   return page;
 }
 
 Status Writer::SwitchCatalogRow(const Header& header) {
-  const RowLocation& loc = table_.catalog.row;
-  auto image = plan_.Edit(loc.page);
+  const RowLocation& loc = t_.table.row;
+  auto image = plan().Edit(loc.page);
   if (!image.ok()) return image.status();
   PageImage& p = **image;
   auto page = DataPage::Parse(std::make_shared<const PageImage>(p), loc.page, layout_);
@@ -275,10 +281,10 @@ Status Writer::SwitchCatalogRow(const Header& header) {
   if (slot->start != loc.offset || slot->length != loc.length) {
     return Corrupt(loc.page.value(), slot->start, "catalog row (moved while being changed)");
   }
-  plan_.SetCommitPage(loc.page);
+  plan().SetCommitPage(loc.page);
   changing_.insert({loc.page.value(), loc.row});
 
-  const std::optional<PropertyColumnLocation>& props = table_.catalog.properties;
+  const std::optional<PropertyColumnLocation>& props = t_.table.properties;
   if (props && props->header.kind != kLongValueInline &&
       props->row_end - props->row_begin == kLongValueHeaderSize) {
     // The usual case: the catalog row keeps its size and only the 12 header
@@ -286,7 +292,7 @@ Status Writer::SwitchCatalogRow(const Header& header) {
     std::memcpy(p.data() + slot->start + props->row_begin, header.data(), header.size());
     return Status::Ok();
   }
-  auto rebuilt = RebuildRow(page->RowBytes(*slot), layout_, *db_.catalog().lvprop,
+  auto rebuilt = RebuildRow(page->RowBytes(*slot), layout_, *t_.catalog.lvprop,
                             Bytes(header.data(), header.size()), slot->length);
   if (!rebuilt.ok()) return rebuilt.status();
   return ReplaceRow(p, layout_, loc.page, loc.row, *rebuilt);
@@ -297,25 +303,20 @@ Status Writer::SwitchCatalogRow(const Header& header) {
 // other column unchanged, its blob must be exactly the one meant, and the
 // blob must say the new value.
 Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
-  AZL_RETURN_IF_ERROR(CheckOtherRowsKept(plan_, changing_));
-  const Catalog& cat = db_.catalog();
-  const RowLocation& loc = table_.catalog.row;
+  AZL_RETURN_IF_ERROR(CheckOtherRowsKept(file_, plan(), changing_));
+  const Catalog& cat = t_.catalog;
+  const RowLocation& loc = t_.table.row;
   const bool has_variable = cat.definition.has_variable_columns();
 
-  auto old_row = ReadRowAt(pages_, RowPointer{loc.page, loc.row}, "catalog");
+  auto old_row = ReadRowAt(file_, RowPointer{loc.page, loc.row}, "catalog");
   if (!old_row.ok()) return old_row.status();
   auto old_view = RowView::Parse(old_row->bytes(), layout_, has_variable);
   if (!old_view.ok()) return old_view.status();
 
-  struct OverlayGuard {
-    PageFile& pages;
-    ~OverlayGuard() { pages.SetOverlay(nullptr); }
-  } guard{pages_};
-  pages_.SetOverlay(&plan_.images());
-
+  PlannedPages planned(file_, plan());
   const Status mismatch = Status::Error(
       Code::kCorruption, "the change did not read back as meant; nothing was written");
-  auto new_row = ReadRowAt(pages_, RowPointer{loc.page, loc.row}, "catalog");
+  auto new_row = ReadRowAt(planned, RowPointer{loc.page, loc.row}, "catalog");
   if (!new_row.ok()) return new_row.status();
   auto new_view = RowView::Parse(new_row->bytes(), layout_, has_variable);
   if (!new_view.ok()) return new_view.status();
@@ -338,107 +339,55 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   }
   auto lv = new_view->Value(*cat.lvprop);
   if (!lv.ok() || !*lv) return mismatch;
-  auto value = ReadLongValue(pages_, new_view->bytes().subspan((*lv)->offset, (*lv)->length),
+  auto value = ReadLongValue(planned, new_view->bytes().subspan((*lv)->offset, (*lv)->length),
                              loc.page, loc.row, new_row->location.offset + (*lv)->offset);
   if (!value.ok() || value->bytes != expected_blob) return mismatch;
-  auto blob = PropertyBlob::Parse(value->bytes, db_.codec());
+  auto blob = PropertyBlob::Parse(value->bytes, t_.codec);
   if (!blob.ok()) return mismatch;
   for (const ColumnSetting& s : settings_) {
     if (blob->AllowZeroLength(s.column->name) != std::optional<bool>(s.value)) return mismatch;
   }
-  verified_value_ = std::move(*value);
-  verified_blob_ = std::move(*blob);
-  return Status::Ok();
-}
-
-// Every row on a page the plan rewrites keeps its bytes and its flags,
-// except the rows named in `changing`; rows may only be added.
-Status Writer::CheckOtherRowsKept(const WritePlan& plan, const std::set<RowKey>& changing) const {
-  const Status mismatch = Status::Error(
-      Code::kCorruption, "a change would have touched other rows; nothing was written");
-  for (const auto& [number, image] : plan.images()) {
-    if (number >= pages_.page_count()) continue;  // a new page
-    auto old_image = pages_.Read(PageNo(number));
-    if (!old_image.ok()) return old_image.status();
-    if ((**old_image)[0] != kPageData) continue;  // usage bitmap pages hold no rows
-    auto before = DataPage::Parse(*old_image, PageNo(number), layout_);
-    auto after = DataPage::Parse(std::make_shared<const PageImage>(image), PageNo(number), layout_);
-    if (!before.ok() || !after.ok()) return mismatch;
-    if (after->row_count() < before->row_count()) return mismatch;
-    for (std::size_t i = 0; i < before->row_count(); ++i) {
-      if (changing.count({number, static_cast<std::uint8_t>(i)}) != 0) continue;
-      auto a = before->Slot(i);
-      auto b = after->Slot(i);
-      if (!a.ok() || !b.ok()) return mismatch;
-      if ((a->entry & ~kRowOffsetMask) != (b->entry & ~kRowOffsetMask)) return mismatch;
-      const Bytes ra = before->RowBytes(*a);
-      const Bytes rb = after->RowBytes(*b);
-      if (!std::equal(ra.begin(), ra.end(), rb.begin(), rb.end())) return mismatch;
-    }
-  }
-  return Status::Ok();
-}
-
-Status Writer::Apply(WritePlan& plan) {
-  Status s = plan.Apply();
-  if (!s.ok()) db_.MarkWriteFailed();
-  return s;
-}
-
-// The catalog row may have moved within its page and its LvProp column
-// changed; the table's record of both is brought up to date.
-Status Writer::RefreshCatalogRow() {
-  RowLocation& loc = table_.catalog.row;
-  auto row = ReadRowAt(pages_, RowPointer{loc.page, loc.row}, "catalog");
-  if (!row.ok()) return row.status();
-  auto view = RowView::Parse(row->bytes(), layout_, db_.catalog().definition.has_variable_columns());
-  if (!view.ok()) return view.status();
-  loc.offset = row->location.offset;
-  loc.length = row->location.length;
-  if (!db_.catalog().lvprop) return Status::Ok();
-  auto lv = view->Value(*db_.catalog().lvprop);
-  if (!lv.ok()) return lv.status();
-  if (!*lv) {
-    table_.catalog.properties.reset();
-    return Status::Ok();
-  }
-  table_.catalog.properties = LocatePropertyColumn(view->bytes(), *db_.catalog().lvprop, **lv);
-  return Status::Ok();
-}
-
-// Nothing refers to the old long-value rows once the commit has landed, so
-// they are deleted the way Access deletes rows and their bytes go back to
-// their pages. A crash before this leaves them merely unused.
-Status Writer::FreeOldRows(const std::vector<LongValuePiece>& old_pieces) {
-  if (old_pieces.empty()) return Status::Ok();
-  WritePlan plan(pages_);
-  std::set<RowKey> freed;
-  for (const LongValuePiece& piece : old_pieces) {
-    auto image = plan.Edit(piece.page);
-    if (!image.ok()) return image.status();
-    if (Load32(&(**image)[4]) != kLvalOwner) return Status::Ok();  // not ours to touch
-    AZL_RETURN_IF_ERROR(DeleteRow(**image, layout_, piece.page, piece.row));
-    freed.insert({piece.page.value(), piece.row});
-  }
-  AZL_RETURN_IF_ERROR(CheckOtherRowsKept(plan, freed));
-  AZL_RETURN_IF_ERROR(Apply(plan));
-  for (const auto& [page, image] : plan.images()) {
-    if (HasRoomFor(image, layout_, kWorthRemembering)) RememberRoom(PageNo(page));
-  }
+  out_.value = std::move(*value);
+  out_.blob = std::move(*blob);
   return Status::Ok();
 }
 
 }  // namespace
 
-Status WriteAllowZeroLength(DatabaseState& db, std::size_t table, const ColumnDef& column,
-                            bool value) {
-  return Writer(db, table, {ColumnSetting{&column, value}}).Run();
+Result<PropertyWrite> PlanAllowZeroLengths(PageSource& file, const PropertyTarget& target,
+                                           std::vector<ColumnSetting> settings) {
+  return Writer(file, target, std::move(settings)).Run();
 }
 
-Status WriteAllowZeroLengths(DatabaseState& db, std::size_t table,
-                             std::vector<ColumnSetting> settings) {
-  if (settings.empty()) return Status::Ok();
-  return Writer(db, table, std::move(settings)).Run();
+Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointer>& rows) {
+  const FormatLayout& layout = file.layout();
+  PropertyWrite out{WritePlan(file), {}, {}, {}};
+  std::set<RowKey> freed;
+  for (const RowPointer& row : rows) {
+    auto image = out.pages.Edit(row.page);
+    if (!image.ok()) return image.status();
+    // Not a long-value page: not ours to touch, and a sign that the rows
+    // are not what we took them for, so none is freed.
+    if (Load32(&(**image)[4]) != kLvalOwner) return PropertyWrite{WritePlan(file), {}, {}, {}};
+    AZL_RETURN_IF_ERROR(DeleteRow(**image, layout, row.page, row.row));
+    freed.insert({row.page.value(), row.row});
+  }
+  AZL_RETURN_IF_ERROR(CheckOtherRowsKept(file, out.pages, freed));
+  for (const auto& [page, image] : out.pages.images()) {
+    if (HasRoomFor(image, layout, kWorthRemembering)) out.room.emplace_back(page);
+  }
+  return out;
+}
+
+void RememberRoom(std::vector<PageNo>& hints, const std::vector<PageNo>& room) {
+  for (PageNo page : room) {
+    hints.erase(std::remove(hints.begin(), hints.end(), page), hints.end());
+    hints.push_back(page);
+  }
+  // The newest few are the ones worth trying.
+  if (hints.size() > kRoomSearchLimit) {
+    hints.erase(hints.begin(), hints.end() - static_cast<std::ptrdiff_t>(kRoomSearchLimit));
+  }
 }
 
 }  // namespace azl::jet

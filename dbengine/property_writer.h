@@ -15,38 +15,79 @@
 //   Afterwards the old long-value rows, which nothing refers to any more,
 //      are deleted and their bytes given back to their pages.
 //
-// Every change follows the rules of write_plan.h and is read back through
-// our own reader before the first byte is written. Writing the value the
-// column already has writes nothing.
+// The writer plans; it writes nothing. It takes the file as a page source
+// and the table as the database state knows it, and returns a WritePlan with
+// what the change produces, read back through our own reader from the
+// planned pages before anything is written. The database state applies the
+// plan (write_plan.h gives the order and the syncs) and installs the result.
+// Writing the value the column already has plans nothing.
 #ifndef AZLEDIT_DBENGINE_PROPERTY_WRITER_H_
 #define AZLEDIT_DBENGINE_PROPERTY_WRITER_H_
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
-#include "dbengine/jet_database.h"
+#include "dbengine/catalog.h"
+#include "dbengine/long_value.h"
+#include "dbengine/page_file.h"
+#include "dbengine/property_blob.h"
 #include "dbengine/status.h"
 #include "dbengine/table_def.h"
+#include "dbengine/text.h"
+#include "dbengine/write_plan.h"
 
 namespace azl::jet {
-
-// REQUIRES: the database is open for writing; `column` is a text or memo
-// column of table `table`, not calculated. May throw EngineError for damage
-// met while reading; returns a Status for what goes wrong while writing.
-Status WriteAllowZeroLength(DatabaseState& db, std::size_t table, const ColumnDef& column,
-                            bool value);
 
 struct ColumnSetting {
   const ColumnDef* column;
   bool value;
 };
 
-// Several columns of one table as one change. Where the blob must grow, one
-// commit switches all of them; values changed in place change one page at a
-// time. Either way a crash leaves each column old or new. Each column
-// appears at most once.
-Status WriteAllowZeroLengths(DatabaseState& db, std::size_t table,
-                             std::vector<ColumnSetting> settings);
+// A table's property blob as the file holds it now.
+struct PropertyTarget {
+  const Catalog& catalog;
+  const TextCodec& codec;
+  // Its catalog row, as read afresh (RereadCatalogRow).
+  const CatalogTable& table;
+  // Its blob's pieces and parsed blob, read afresh; both null when LvProp
+  // is NULL.
+  const LongValue* value;
+  const PropertyBlob* blob;
+  // Long-value pages of LvProp that earlier writes left with room, newest
+  // last. Only hints: each page is checked again before use.
+  const std::vector<PageNo>& room_hints;
+};
+
+struct PropertyWrite {
+  // Empty when nothing changes. Its rows to free are the old blob's
+  // long-value rows, for PlanFreeRows once the plan has been applied.
+  WritePlan pages;
+  // The blob as it will be once the plan is applied, as read back from the
+  // planned pages; set whenever the plan is not empty.
+  std::optional<LongValue> value;
+  std::optional<PropertyBlob> blob;
+  // Long-value pages the plan leaves with room worth remembering.
+  std::vector<PageNo> room;
+};
+
+// Plans setting AllowZeroLength of several columns of one table as one
+// change. Where the blob must grow, one commit switches all of them; values
+// changed in place change one page at a time. Either way a crash leaves
+// each column old or new.
+// REQUIRES: each column is a text or memo column of the table, not
+// calculated, and appears at most once.
+Result<PropertyWrite> PlanAllowZeroLengths(PageSource& file, const PropertyTarget& target,
+                                           std::vector<ColumnSetting> settings);
+
+// Plans deleting rows that nothing refers to any more (a plan's rows to
+// free, after its commit), the way Access deletes rows, giving their bytes
+// back to their pages. Rows on pages that are not long-value pages are left
+// alone. The plan has no commit page: each page is a change of its own.
+Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointer>& rows);
+
+// Adds `room` to `hints` (newest last), keeping the few worth trying.
+void RememberRoom(std::vector<PageNo>& hints, const std::vector<PageNo>& room);
 
 }  // namespace azl::jet
 

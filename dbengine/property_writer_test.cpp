@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "dbengine/engine.h"
 #include "dbengine/file.h"
 #include "dbengine/jet_database.h"
+#include "dbengine/data_page.h"
 #include "dbengine/text.h"
 #include "dbengine/testing/memory_file.h"
 #include "dbengine/testing/faulty_file.h"
@@ -268,47 +271,63 @@ TEST(PropertyWriteTest, OnlyTextAndMemoFieldsTakeTheProperty) {
   }
 }
 
-// A growing write, stopped at its k-th page write for every k: by a failing
-// write, or by writes that vanish as in a crash. Each time the file must
-// still open, with the field old or new and everything else as it was.
+// Crash cases: a growing write, stopped part-way. Each time the file must
+// still open, with each field old or new and everything else as it was.
 struct CrashCase {
   const char* fixture;
   const char* table;
   std::vector<std::string> fields;  // flipped together
 };
 
-TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
-  const CrashCase cases[] = {
-      {"generated/no-props-jet4.mdb", "Bare", {"Title"}},
-      {"generated/no-props-jet4.mdb", "OnlyRequired", {"Code"}},
-      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
-      {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
-      {"real/jet4-4-tables-azl-mixed.mdb", "Table1", {"A"}},
-      {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
-       {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}},
-      {"generated/no-props-jet4.mdb", "Mixed", {"B", "C"}},
-  };
-  for (const CrashCase& c : cases) {
-    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
-    const std::string original = ReadFileBytes(DataFile(c.fixture));
-    const std::vector<std::uint8_t> bytes(original.begin(), original.end());
-    const std::string name = std::string("mem:") + c.fixture;
+const CrashCase kCrashCases[] = {
+    {"generated/no-props-jet4.mdb", "Bare", {"Title"}},
+    {"generated/no-props-jet4.mdb", "OnlyRequired", {"Code"}},
+    {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
+    {"real/jet3-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}},
+    {"real/jet4-4-tables-azl-mixed.mdb", "Table1", {"A"}},
+    {"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
+     {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}},
+    {"generated/no-props-jet4.mdb", "Mixed", {"B", "C"}},
+};
 
-    auto snapshot = [&](const std::vector<std::uint8_t>& image) {
-      auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
-                                           OpenOptions{}, /*read_only=*/true);
-      if (!state.ok()) throw std::runtime_error(state.status().message());
-      JetDatabase db(*state);
-      return Take(db);
-    };
-    const Snapshot before = snapshot(bytes);
-    Snapshot after = before;
-    std::vector<FieldSetting> settings;
-    for (const std::string& field : c.fields) {
-      const auto [type, old_value, old_stored] = before.at({c.table, field});
-      after[{c.table, field}] = {type, static_cast<Truth>(~old_value), true};
-      settings.push_back({field, static_cast<Truth>(~old_value)});
-    }
+std::vector<std::uint8_t> FixtureBytes(const char* fixture) {
+  const std::string original = ReadFileBytes(DataFile(fixture));
+  return std::vector<std::uint8_t>(original.begin(), original.end());
+}
+
+std::shared_ptr<DatabaseState> OpenImage(const std::vector<std::uint8_t>& image,
+                                         const std::string& name) {
+  auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name, OpenOptions{},
+                                       /*read_only=*/true);
+  if (!state.ok()) throw std::runtime_error(state.status().message());
+  return *state;
+}
+
+Snapshot SnapshotOf(const std::vector<std::uint8_t>& image, const std::string& name) {
+  JetDatabase db(OpenImage(image, name));
+  return Take(db);
+}
+
+// The fields to flip and the snapshot once they are flipped.
+std::vector<FieldSetting> Flips(const CrashCase& c, const Snapshot& before, Snapshot& after) {
+  after = before;
+  std::vector<FieldSetting> settings;
+  for (const std::string& field : c.fields) {
+    const auto [type, old_value, old_stored] = before.at({c.table, field});
+    after[{c.table, field}] = {type, static_cast<Truth>(~old_value), true};
+    settings.push_back({field, static_cast<Truth>(~old_value)});
+  }
+  return settings;
+}
+
+TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
+  for (const CrashCase& c : kCrashCases) {
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
+    const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+    const std::string name = std::string("mem:") + c.fixture;
+    const Snapshot before = SnapshotOf(bytes, name);
+    Snapshot after;
+    const std::vector<FieldSetting> settings = Flips(c, before, after);
 
     for (auto fault : {FaultyFile::Fault::kDrop, FaultyFile::Fault::kFail}) {
       for (std::size_t k = 0;; ++k) {
@@ -329,7 +348,7 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
           }
           attempted = probe->writes();
         }
-        const Snapshot now = snapshot(memory.bytes());
+        const Snapshot now = SnapshotOf(memory.bytes(), name);
         EXPECT_TRUE(now == before || now == after);
         if (attempted <= k) {
           // The write finished before the fault: it must have landed whole.
@@ -340,6 +359,121 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
     }
   }
 }
+
+// Each field of `now` is as in `before` or as in `after`; the lists agree.
+void ExpectEachFieldOldOrNew(const Snapshot& before, const Snapshot& after, const Snapshot& now) {
+  ASSERT_EQ(now.size(), before.size());
+  for (const auto& [key, value] : now) {
+    auto old_it = before.find(key);
+    ASSERT_NE(old_it, before.end()) << key.first << "." << key.second << " is new";
+    EXPECT_TRUE(value == old_it->second || value == after.at(key))
+        << key.first << "." << key.second << " is neither old nor new";
+  }
+}
+
+// Every row that `before` holds on its data pages is, in `now`, as it was or
+// as the finished write left it (flags included); every other page is one
+// or the other whole. Rows the write added are checked by reading the blob.
+void ExpectRowsOldOrNew(PageSource& before, PageSource& after, PageSource& now) {
+  ASSERT_GE(now.page_count(), before.page_count());
+  for (std::uint32_t n = 0; n < before.page_count(); ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    auto b = before.Read(PageNo(n));
+    auto a = after.Read(PageNo(n));
+    auto w = now.Read(PageNo(n));
+    ASSERT_TRUE(b.ok() && a.ok() && w.ok());
+    if (**w == **b || **w == **a) continue;
+    ASSERT_EQ((**b)[0], kPageData) << "a page that holds no rows is neither old nor new";
+    auto pb = DataPage::Parse(*b, PageNo(n), before.layout());
+    auto pa = DataPage::Parse(*a, PageNo(n), before.layout());
+    auto pw = DataPage::Parse(*w, PageNo(n), before.layout());
+    ASSERT_TRUE(pb.ok() && pa.ok() && pw.ok());
+    ASSERT_GE(pw->row_count(), pb->row_count());
+    for (std::size_t i = 0; i < pb->row_count(); ++i) {
+      auto row = [&](const DataPage& page) {
+        auto slot = page.Slot(i);
+        if (!slot.ok()) return std::vector<std::uint8_t>{0xEE};
+        std::vector<std::uint8_t> out{static_cast<std::uint8_t>(slot->entry >> 8)};
+        if (!slot->deleted()) {
+          const Bytes bytes = page.RowBytes(*slot);
+          out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return out;
+      };
+      const auto now_row = row(*pw);
+      EXPECT_TRUE(now_row == row(*pb) || (i < pa->row_count() && now_row == row(*pa)))
+          << "row " << i << " is neither old nor new";
+    }
+  }
+}
+
+// A power loss at any point of a write: of the page writes since the last
+// sync, any subset may have reached the disk. Each crash point of the log
+// is tried with every subset when there are few, many random ones otherwise.
+TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
+  std::mt19937 random(20261213);
+  for (const CrashCase& c : kCrashCases) {
+    SCOPED_TRACE(c.fixture + std::string(" ") + c.table + "." + c.fields[0]);
+    const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+    const std::string name = std::string("mem:") + c.fixture;
+    const Snapshot before = SnapshotOf(bytes, name);
+    Snapshot after;
+    const std::vector<FieldSetting> settings = Flips(c, before, after);
+
+    MemoryFile memory(bytes);
+    auto logged = std::make_unique<FaultyFile>(memory);
+    FaultyFile& log = *logged;
+    {
+      auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+      ASSERT_TRUE(state.ok()) << state.status().message();
+      JetDatabase db(*state);
+      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+      // One sync before the commit, one before freeing the old rows; none
+      // per page.
+      EXPECT_LE(log.syncs(), 2u);
+      ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
+
+      auto old_state = OpenImage(bytes, name);
+      auto new_state = OpenImage(memory.bytes(), name);
+      for (std::size_t point = 0; point <= log.log_size(); ++point) {
+        const std::size_t unsynced = log.UnsyncedAt(point);
+        std::vector<std::vector<bool>> subsets;
+        if (unsynced <= 5) {
+          for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+            std::vector<bool> keep(unsynced);
+            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+            subsets.push_back(keep);
+          }
+        } else {
+          subsets.push_back(std::vector<bool>(unsynced, false));
+          subsets.push_back(std::vector<bool>(unsynced, true));
+          for (int t = 0; t < 30; ++t) {
+            std::vector<bool> keep(unsynced);
+            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+            subsets.push_back(keep);
+          }
+        }
+        for (const std::vector<bool>& keep : subsets) {
+          std::string kept;
+          for (bool k : keep) kept += k ? '1' : '0';
+          SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
+                       kept);
+          const std::vector<std::uint8_t> image =
+              log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
+          std::shared_ptr<DatabaseState> crashed;
+          ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
+          JetDatabase db_now(crashed);
+          Snapshot now;
+          ASSERT_NO_THROW(now = Take(db_now)) << "the file no longer reads";
+          ExpectEachFieldOldOrNew(before, after, now);
+          ExpectRowsOldOrNew(old_state->pages(), new_state->pages(), crashed->pages());
+          if (::testing::Test::HasFailure()) return;  // one case is enough to look at
+        }
+      }
+    }
+  }
+}
+
 
 }  // namespace
 }  // namespace azl::jet

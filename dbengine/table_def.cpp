@@ -43,7 +43,7 @@ const LongValueColumnMaps* TableDefinition::FindLongValueMaps(std::uint16_t colu
   return nullptr;
 }
 
-Result<TableDefinition> ReadTableDefinition(PageFile& pages, PageNo page, const TextCodec& codec) {
+Result<TableDefinition> ReadTableDefinition(PageSource& pages, PageNo page, const TextCodec& codec) {
   std::vector<std::uint8_t> definition;
   std::vector<PageNo> chain;
   std::unordered_set<std::uint32_t> seen;

@@ -83,7 +83,7 @@ struct TableDefinition {
 
 // Reads and parses the definition starting at page. The chain walk is bounded
 // (a page seen twice is damage), and every continuation page must be a TDEF.
-Result<TableDefinition> ReadTableDefinition(PageFile& pages, PageNo page, const TextCodec& codec);
+Result<TableDefinition> ReadTableDefinition(PageSource& pages, PageNo page, const TextCodec& codec);
 
 // Parses a concatenated definition. Exposed for tests that build one by hand.
 Result<TableDefinition> ParseTableDefinition(Bytes definition, PageNo page,

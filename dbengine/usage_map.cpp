@@ -26,7 +26,7 @@ Status CollectBits(Bytes bitmap, std::uint64_t first, std::uint32_t page_count, 
 
 }  // namespace
 
-Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where, PastEnd past_end) {
+Result<std::vector<PageNo>> ReadUsageMap(PageSource& pages, RowPointer where, PastEnd past_end) {
   auto row = ReadRowAt(pages, where, "usage map");
   if (!row.ok()) return row.status();
   const Bytes bytes = row->bytes();
@@ -60,7 +60,7 @@ Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where, Past
   return out;
 }
 
-Result<bool> UsageMapHas(PageFile& pages, RowPointer where, PageNo page) {
+Result<bool> UsageMapHas(PageSource& pages, RowPointer where, PageNo page) {
   auto row = ReadRowAt(pages, where, "usage map");
   if (!row.ok()) return row.status();
   const Bytes bytes = row->bytes();

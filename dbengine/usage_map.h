@@ -38,13 +38,13 @@ inline constexpr RowPointer kGlobalUsageMap{PageNo(1), 0};
 enum class PastEnd { kDamage, kIgnore };
 
 // The pages whose bits are set, ascending.
-Result<std::vector<PageNo>> ReadUsageMap(PageFile& pages, RowPointer where,
+Result<std::vector<PageNo>> ReadUsageMap(PageSource& pages, RowPointer where,
                                          PastEnd past_end = PastEnd::kDamage);
 
 
 // Whether the map at `where` has the bit of `page` set: one bit read, where
 // ReadUsageMap lists them all.
-Result<bool> UsageMapHas(PageFile& pages, RowPointer where, PageNo page);
+Result<bool> UsageMapHas(PageSource& pages, RowPointer where, PageNo page);
 
 }  // namespace azl::jet
 

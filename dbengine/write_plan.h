@@ -1,28 +1,54 @@
 // The pages one change writes, and the order it writes them in.
 //
-// There is no journal, so the order carries the safety. The rules, each
-// holding after every single page write, so a process killed at any moment
-// leaves a file every reader opens, with every value old or new:
+// A writer builds a WritePlan against a page source (the file) and hands it
+// back; the database state writes it with Apply and installs what it
+// produces. Nothing is written while a plan is being built, so a plan that
+// fails its own checks costs nothing.
+//
+// There is no journal, so the order and the syncs carry the safety. The
+// rules, each holding after every single page write:
 //
 //   1. A changed page is built whole in memory first; nothing is written
 //      until every page of the change is built and has been read back
-//      through our own reader (PageFile's overlay).
+//      through our own reader (PlannedPages below).
 //   2. Pages nothing refers to yet are written first: new pages appended to
 //      the file (in page order, so the file only ever grows by whole pages),
 //      then existing pages that only gain unreferenced rows or usage-map bits.
 //   3. The one page that switches the reference (the commit page) is written
 //      after all of them. Until it lands, every reader sees the old value;
 //      after, the new one.
-//   4. Space the old value used is given back only after the commit, by a
-//      later plan; if that never happens the space is merely unused.
+//   4. Space the old value used (the plan's rows to free) is given back only
+//      after the commit, by a plan of its own; if that never happens the
+//      space is merely unused.
 //   5. Only whole pages are written.
+//
+// What survives a power loss: a write the operating system has accepted may
+// reach the disk in any order, or not at all, until the file is synced. So
+// the order of rules 2-4 is forced with syncs, one per barrier and not one
+// per page:
+//
+//   6. The pages of rule 2 are synced before the commit page is written, so
+//      a commit on disk never points at a page that is not. (A plan without
+//      a commit page, or with nothing else, needs no such sync.)
+//   7. The commit page is synced before any row of the old value is freed,
+//      so a freed row is never still the one the file on disk points at.
+//   8. Writes after the last sync may each be lost or kept, in any mix: by
+//      rules 2-4 and 6-7 every mix of them is a sound file with every value
+//      old or new, and an unsynced commit only leaves the old value.
+//   9. We rely on one page write landing whole or not at all. A disk that
+//      tears a page (part old, part new) is outside what the order can
+//      protect; the commit page changes only bytes of rows it owns.
+//
+// Syncs made for the caller (Database::Flush) make the last change durable.
 #ifndef AZLEDIT_DBENGINE_WRITE_PLAN_H_
 #define AZLEDIT_DBENGINE_WRITE_PLAN_H_
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "dbengine/data_page.h"
 #include "dbengine/page_file.h"
 #include "dbengine/status.h"
 
@@ -30,10 +56,11 @@ namespace azl::jet {
 
 class WritePlan {
  public:
-  // REQUIRES: pages outlives the plan.
-  explicit WritePlan(PageFile& pages) : pages_(pages) {}
+  // Pages are read from `base` on first edit, and new pages numbered after
+  // its last one. REQUIRES: base outlives the plan's building (not its use).
+  explicit WritePlan(PageSource& base) : base_(&base) {}
 
-  // The image of the page as this plan will write it, read from the file on
+  // The image of the page as this plan will write it, read from the base on
   // first use. The pointer stays valid for the plan's life.
   Result<PageImage*> Edit(PageNo page);
 
@@ -42,18 +69,52 @@ class WritePlan {
 
   // Names the page whose write switches the reference; it is written last.
   void SetCommitPage(PageNo page) { commit_ = page; }
+  std::optional<PageNo> commit_page() const { return commit_; }
+
+  // A row that nothing refers to once the commit has landed, to be freed by
+  // a later plan (rule 4).
+  void FreeAfterCommit(RowPointer row) { rows_to_free_.push_back(row); }
+  const std::vector<RowPointer>& rows_to_free() const { return rows_to_free_; }
 
   bool empty() const { return images_.empty(); }
+  // Every page image the plan writes, by page number.
   const std::map<std::uint32_t, PageImage>& images() const { return images_; }
+  // The page count of the base when the plan was begun: pages numbered from
+  // it on are new.
+  std::uint32_t base_page_count() const { return base_page_count_; }
 
-  // Writes every page in the order above.
-  Status Apply();
+  // The page numbers in the order rules 2 and 3 write them.
+  std::vector<PageNo> WriteOrder() const;
+
+  // Writes every page in WriteOrder, with the sync of rule 6 before the
+  // commit page. Does not sync after the commit page (rule 7 is the
+  // caller's, before it frees rows).
+  // REQUIRES: the file is the base the plan was built on, unchanged since.
+  Status Apply(PageFile& file) const;
 
  private:
-  PageFile& pages_;
+  PageSource* base_;
+  std::uint32_t base_page_count_ = base_->page_count();
   std::map<std::uint32_t, PageImage> images_;
-  std::uint32_t next_new_page_ = 0;  // 0 until the first Append
+  std::uint32_t next_new_page_ = base_page_count_;
   std::optional<PageNo> commit_;
+  std::vector<RowPointer> rows_to_free_;
+};
+
+// The base with a plan's images laid over it, appended pages included: what
+// the file will hold once the plan is applied. Reading it changes nothing.
+class PlannedPages final : public PageSource {
+ public:
+  // REQUIRES: base and plan outlive this object.
+  PlannedPages(PageSource& base, const WritePlan& plan) : base_(base), plan_(plan) {}
+
+  const FormatLayout& layout() const override { return base_.layout(); }
+  std::uint32_t page_count() const override;
+  Result<PageRef> Read(PageNo page) override;
+
+ private:
+  PageSource& base_;
+  const WritePlan& plan_;
 };
 
 }  // namespace azl::jet
