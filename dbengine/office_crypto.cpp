@@ -120,6 +120,19 @@ std::array<std::uint8_t, 4> BlockBytes(std::uint32_t v) {
   return b;
 }
 
+// A digest fetched once for the process. Fetching explicitly spares each of
+// the many hashes of a spun key the implicit fetch that EVP_sha1() and its
+// kin cost on every initialisation.
+const EVP_MD* FetchedDigest(const char* name) {
+  static const EVP_MD* const kSha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  static const EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  static const EVP_MD* const kSha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
+  static const EVP_MD* const kSha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
+  const std::string_view n(name);
+  return n == "SHA1" ? kSha1 : n == "SHA256" ? kSha256 : n == "SHA384" ? kSha384
+                             : n == "SHA512" ? kSha512 : nullptr;
+}
+
 // One digest context, reused for every hash one scheme makes.
 class Hasher {
  public:
@@ -317,7 +330,8 @@ Result<CryptoApiInfo> ParseCryptoApi(ByteReader& r, const std::string& version) 
 class CryptoApiRc4Cipher final : public PageCipher {
  public:
   CryptoApiRc4Cipher(Secret base, std::size_t key_bytes, std::uint32_t page_key)
-      : base_(std::move(base)), key_bytes_(key_bytes), page_key_(page_key), sha1_(EVP_sha1()) {}
+      : base_(std::move(base)), key_bytes_(key_bytes), page_key_(page_key),
+        sha1_(FetchedDigest("SHA1")) {}
 
   Status Decrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
     return Apply(page_key_ ^ page, bytes);
@@ -348,7 +362,8 @@ class CryptoApiRc4Cipher final : public PageCipher {
 class CryptoApiAesCipher final : public PageCipher {
  public:
   CryptoApiAesCipher(Secret spun, std::size_t key_bytes, std::uint32_t page_key)
-      : spun_(std::move(spun)), key_bytes_(key_bytes), page_key_(page_key), sha1_(EVP_sha1()) {}
+      : spun_(std::move(spun)), key_bytes_(key_bytes), page_key_(page_key),
+        sha1_(FetchedDigest("SHA1")) {}
 
   Status Decrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
     return Run(page_key_ ^ page, false, bytes);
@@ -401,7 +416,7 @@ Result<std::unique_ptr<PageCipher>> OpenCryptoApi(ByteReader& r, const std::stri
   auto info = ParseCryptoApi(r, version);
   if (!info.ok()) return info.status();
   if (!password) return WrongPassword();
-  Hasher sha1(EVP_sha1());
+  Hasher sha1(FetchedDigest("SHA1"));
   // The verifier: 16 random bytes and their SHA-1, encrypted with the key
   // of block 0.
   Secret verifier(16 + info->encrypted_verifier_hash.size());
@@ -532,10 +547,10 @@ struct AgileParams {
 };
 
 const EVP_MD* AgileHash(std::string_view name) {
-  if (name == "SHA1" || name == "SHA-1") return EVP_sha1();
-  if (name == "SHA256") return EVP_sha256();
-  if (name == "SHA384") return EVP_sha384();
-  if (name == "SHA512") return EVP_sha512();
+  if (name == "SHA1" || name == "SHA-1") return FetchedDigest("SHA1");
+  if (name == "SHA256" || name == "SHA384" || name == "SHA512") {
+    return FetchedDigest(std::string(name).c_str());
+  }
   return nullptr;
 }
 

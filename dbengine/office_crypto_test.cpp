@@ -6,6 +6,8 @@
 
 #include <map>
 #include <optional>
+#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -254,6 +256,68 @@ TEST_P(OfficeEncryptedFileTest, WriteStoppedAtAnyPageLeavesOldOrNewValues) {
         EXPECT_TRUE(all_new);
         break;
       }
+    }
+  }
+}
+
+// A power loss during the change: whatever the disk kept of the writes
+// since the last sync, the file opens with its password and every field is
+// old or new. Encrypted pages are whole pages, so the write order's syncs
+// protect them as they protect plain ones.
+TEST_P(OfficeEncryptedFileTest, PowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
+  const EncryptedFixture& f = GetParam();
+  const Vec bytes = ReadVec(DataFile(f.file));
+  const std::string name = std::string("mem:") + f.file;
+  const auto snapshot = [&](const Vec& image) {
+    auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
+                                         WithPassword(f.password), /*read_only=*/true);
+    if (!state.ok()) throw std::runtime_error(state.status().message());
+    JetDatabase db(*state);
+    return Take(db);
+  };
+  const Listing before = snapshot(bytes);
+  MemoryFile memory(bytes);
+  auto logged = std::make_unique<FaultyFile>(memory);
+  FaultyFile& log = *logged;  // owned by the database state, which stays open
+  auto state = DatabaseState::OpenFile(std::move(logged), name, WithPassword(f.password),
+                                       /*read_only=*/false);
+  ASSERT_TRUE(state.ok()) << state.status().message();
+  JetDatabase db(*state);
+  FlipAll(db);
+  std::mt19937 random(20261213);
+  for (std::size_t point = 0; point <= log.log_size(); ++point) {
+    const std::size_t unsynced = log.UnsyncedAt(point);
+    // Every subset of a few writes; of more, none, all and some at random
+    // (each image costs a key derivation to open).
+    std::vector<std::vector<bool>> subsets;
+    if (unsynced <= 3) {
+      for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+        std::vector<bool> keep(unsynced);
+        for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+        subsets.push_back(keep);
+      }
+    } else {
+      subsets.push_back(std::vector<bool>(unsynced, false));
+      subsets.push_back(std::vector<bool>(unsynced, true));
+      for (int t = 0; t < 6; ++t) {
+        std::vector<bool> keep(unsynced);
+        for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+        subsets.push_back(keep);
+      }
+    }
+    for (const std::vector<bool>& keep : subsets) {
+      std::string kept;
+      for (bool k : keep) kept += k ? '1' : '0';
+      SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
+                   kept);
+      Listing now;
+      ASSERT_NO_THROW(now = snapshot(log.CrashImage(point, [&](std::size_t i) { return keep[i]; })));
+      ASSERT_EQ(now.size(), before.size());
+      for (const auto& [key, value] : now) {
+        const std::string& old = before.at(key);
+        EXPECT_TRUE(value == old || value == Flipped(old)) << key.first << "." << key.second;
+      }
+      if (::testing::Test::HasFailure()) return;  // one case is enough to look at
     }
   }
 }
