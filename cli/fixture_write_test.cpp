@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/fake_engine.h"
+#include "cli/run_in_process.h"
 #include "dbengine/engine.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"

@@ -11,19 +11,9 @@
 namespace azl::cli {
 namespace {
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 // The field named name: the one with exactly that name, else the only one
-// whose name matches ignoring ASCII case. Nothing if there is none, or if
-// several match ignoring case (a damaged design; guessing would flip the
+// that is the same name to Access (NamesEqual). Nothing if there is none, or
+// if several match ignoring case (a damaged design; guessing would flip the
 // wrong one).
 std::shared_ptr<Field> FindField(const std::vector<std::shared_ptr<Field>>& fields,
                                  std::string_view name) {
@@ -31,7 +21,7 @@ std::shared_ptr<Field> FindField(const std::vector<std::shared_ptr<Field>>& fiel
   int folded_count = 0;
   for (const auto& field : fields) {
     if (field->Name() == name) return field;
-    if (EqualsIgnoringAsciiCase(field->Name(), name)) {
+    if (NamesEqual(field->Name(), name)) {
       folded = field;
       ++folded_count;
     }

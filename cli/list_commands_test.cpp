@@ -1,10 +1,10 @@
-// azl tables and azl fields, in-process over the fake engine.
+// azl tables and azl fields, in-process over the in-memory engine.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/fake_engine.h"
+#include "cli/run_in_process.h"
 
 namespace azl::cli::testing {
 namespace {
@@ -32,7 +32,7 @@ class ListCommandsTest : public ::testing::Test {
     });
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
 };
 
 TEST_F(ListCommandsTest, TablesHidesExactlyTheNamesBeginningWithMSys) {
@@ -112,7 +112,7 @@ TEST_F(ListCommandsTest, FieldsAsJsonTellStoredFromDefault) {
 }
 
 TEST(ListCommandsJsonTest, EscapesNamesAndWritesEmptyArrays) {
-  FakeEngine engine;
+  MemoryEngine engine;
   engine.AddFile("odd.mdb", {{"Tab\tle \"1\"", {{kTypeMemo, "Größe\x01\\", kTrue}}}, {"None", {}}});
   engine.AddFile("empty.mdb", {{"MSysObjects", {{kTypeText, "Name"}}}});
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/fake_engine.h"
+#include "cli/run_in_process.h"
 #include "cli/run.h"
 #include "cli/terminal_password.h"
 
@@ -21,10 +21,10 @@ constexpr char kSecret[] = "s3cr3t-pw";
 class PasswordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FakeFile& file = engine_.AddFile("locked.mdb", {{"T", {{kTypeText, "F", kTrue}}}});
+    MemoryDbFile& file = engine_.AddFile("locked.mdb", {{"T", {{kTypeText, "F", kTrue}}}});
     file.password = kSecret;
   }
-  FakeEngine engine_;
+  MemoryEngine engine_;
 };
 
 TEST_F(PasswordTest, RetriesOnceWithThePasswordFromTheSource) {
@@ -71,7 +71,7 @@ TEST(EnvironmentPasswordTest, TakesTheVariableEvenWhenEmptyAndNeverAsksWithoutAT
 }
 
 TEST(CommandLineTest, HelpAndVersionGoToStdout) {
-  FakeEngine engine;
+  MemoryEngine engine;
   AzlResult help = RunAzl(engine, {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.out.starts_with("Usage: azl tables FILE")) << help.out;
@@ -84,7 +84,7 @@ TEST(CommandLineTest, HelpAndVersionGoToStdout) {
 }
 
 TEST(CommandLineTest, UsageErrorsExitTwoWithAHintOnStderr) {
-  FakeEngine engine;
+  MemoryEngine engine;
   engine.AddFile("db.mdb", {});
   const std::vector<std::string> kCases[] = {
       {},
@@ -104,7 +104,7 @@ TEST(CommandLineTest, UsageErrorsExitTwoWithAHintOnStderr) {
 }
 
 TEST(CommandLineTest, OutputThatCannotBeWrittenFailsTheRun) {
-  FakeEngine engine;
+  MemoryEngine engine;
   engine.AddFile("db.mdb", {{"T", {{kTypeText, "F"}}}});
   FixedPassword none;
   for (std::vector<std::string> args : {std::vector<std::string>{"fields", "db.mdb"},

@@ -2,12 +2,10 @@
 
 namespace azl::cli {
 
-bool IsListedTableName(std::string_view name) { return !name.starts_with("MSys"); }
-
 std::vector<std::shared_ptr<TableDef>> ListedTables(Database& db) {
   std::vector<std::shared_ptr<TableDef>> listed;
   for (std::shared_ptr<TableDef>& table : db.TableDefs()) {
-    if (IsListedTableName(table->Name())) listed.push_back(std::move(table));
+    if (!IsSystemTableName(table->Name())) listed.push_back(std::move(table));
   }
   return listed;
 }

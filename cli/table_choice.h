@@ -1,10 +1,8 @@
 // Which tables a command works on.
 //
 // The listed tables are those the window's table list shows: every table
-// definition the engine enumerates, in the engine's order, except those
-// whose name begins with exactly the four characters "MSys" (the engine's
-// system tables). The test is case-sensitive and needs all four characters:
-// "msysLower", "MSy" and "MSY1" are listed.
+// definition the engine enumerates, in the engine's order, except the
+// system tables (IsSystemTableName).
 #ifndef AZLEDIT_CLI_TABLE_CHOICE_H_
 #define AZLEDIT_CLI_TABLE_CHOICE_H_
 
@@ -16,8 +14,6 @@
 #include "dbengine/engine.h"
 
 namespace azl::cli {
-
-bool IsListedTableName(std::string_view name);
 
 // Every listed table, in the engine's order.
 std::vector<std::shared_ptr<TableDef>> ListedTables(Database& db);

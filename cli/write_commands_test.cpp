@@ -1,15 +1,15 @@
-// azl set and azl flip, in-process over the fake engine.
+// azl set and azl flip, in-process over the in-memory engine.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/fake_engine.h"
+#include "cli/run_in_process.h"
 
 namespace azl::cli::testing {
 namespace {
 
-void AddInventory(FakeEngine& engine) {
+void AddInventory(MemoryEngine& engine) {
   engine.AddFile("db.mdb", {
       {"Inventory",
        {{kTypeText, "T1", kTrue},
@@ -54,9 +54,9 @@ TEST(SetCommandTest, WritesOnlyTheChosenKindsThatDifferAndPrintsEachChange) {
     std::vector<std::string> dry_args = args;
     dry_args.push_back("--dry-run");
 
-    FakeEngine engine;
+    MemoryEngine engine;
     AddInventory(engine);
-    FakeFile& file = engine.file("db.mdb");
+    MemoryDbFile& file = engine.file("db.mdb");
 
     AzlResult dry = RunAzl(engine, dry_args);
     EXPECT_EQ(dry.status, 0) << dry.err;
@@ -82,7 +82,7 @@ TEST(SetCommandTest, WritesOnlyTheChosenKindsThatDifferAndPrintsEachChange) {
 }
 
 TEST(SetCommandTest, StoresTheValueOfAFieldThatHadNone) {
-  FakeEngine engine;
+  MemoryEngine engine;
   AddInventory(engine);
   ASSERT_EQ(RunAzl(engine, {"set", "db.mdb", "--allow", "--text", "Inventory"}).status, 0);
   AzlResult fields = RunAzl(engine, {"fields", "--json", "db.mdb", "Inventory"});
@@ -94,14 +94,14 @@ TEST(SetCommandTest, StoresTheValueOfAFieldThatHadNone) {
 TEST(SetCommandTest, DisallowLeavesAFieldWithoutAStoredValueAlone) {
   // It already reads False; writing an explicit False would start enforcing
   // it, which --disallow over "fields that are not False" does not ask for.
-  FakeEngine engine;
+  MemoryEngine engine;
   AddInventory(engine);
   RunAzl(engine, {"set", "db.mdb", "--disallow", "--text", "Inventory"});
   EXPECT_FALSE(engine.file("db.mdb").tables[0].fields[2].stored);
 }
 
 TEST(SetCommandTest, UnknownTableStopsBeforeTheFirstWrite) {
-  FakeEngine engine;
+  MemoryEngine engine;
   AddInventory(engine);
   AzlResult r = RunAzl(engine, {"set", "db.mdb", "--allow", "--text", "Inventory", "Nope"});
   EXPECT_EQ(r.status, 1);
@@ -111,10 +111,10 @@ TEST(SetCommandTest, UnknownTableStopsBeforeTheFirstWrite) {
 }
 
 TEST(SetCommandTest, FailedWriteKeepsEarlierChangesPrintedAndFlushed) {
-  FakeEngine engine;
+  MemoryEngine engine;
   AddInventory(engine);
-  FakeFile& file = engine.file("db.mdb");
-  file.fail_write = 1;
+  MemoryDbFile& file = engine.file("db.mdb");
+  file.fail_write_at = 1;
   AzlResult r = RunAzl(engine, {"set", "db.mdb", "--allow", "--text"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "Inventory\tT2\tTEXT\tFalse -> True\n");
@@ -139,11 +139,11 @@ TEST(FlipCommandTest, FlipsOneFieldMatchedExactlyThenIgnoringCase) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.table + "." + c.field);
-    FakeEngine engine;
+    MemoryEngine engine;
     AddInventory(engine);
     engine.file("db.mdb").tables.push_back(
         {"Cases", {{kTypeText, "Code", kTrue}, {kTypeMemo, "code", kFalse}}});
-    FakeFile& file = engine.file("db.mdb");
+    MemoryDbFile& file = engine.file("db.mdb");
 
     AzlResult dry = RunAzl(engine, {"flip", "--dry-run", "db.mdb", c.table, c.field});
     EXPECT_EQ(dry.status, 0) << dry.err;
@@ -170,7 +170,7 @@ TEST(FlipCommandTest, NoSuchTextOrMemoFieldIsAnError) {
       {"T", "azl: db.mdb: table Inventory has no text or memo field named T\n"},  // a prefix
       {"CODE", "azl: db.mdb: table Inventory has no text or memo field named CODE\n"},
   };
-  FakeEngine engine;
+  MemoryEngine engine;
   AddInventory(engine);
   // Two names that differ only in case: matching "CODE" would be a guess.
   engine.file("db.mdb").tables[0].fields.push_back({kTypeText, "Code"});

@@ -1,7 +1,8 @@
 // Damaged and hostile files, and paths that name no database: each must end
 // in a clean EngineError with the right number, never a crash or a hang.
 // The damage is made by hand in scratch copies of real files; the page and
-// row facts used are those of the fixtures (see the format notes).
+// row facts used are those of the fixtures (docs/format.md says where each
+// structure is).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

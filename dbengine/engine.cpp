@@ -5,7 +5,7 @@
 
 namespace azl {
 
-EngineError::EngineError(int number, std::string text)
+NumberedError::NumberedError(int number, std::string text)
     : number_(number), text_(std::move(text)) {}
 
 void TableDef::SetAllowZeroLengths(const std::vector<FieldSetting>& settings) {
@@ -13,10 +13,20 @@ void TableDef::SetAllowZeroLengths(const std::vector<FieldSetting>& settings) {
   std::vector<Field*> targets;
   for (const FieldSetting& s : settings) {
     auto it = std::find_if(fields.begin(), fields.end(),
-                           [&](const auto& f) { return f->Name() == s.field; });
+                           [&](const auto& f) { return NamesEqual(f->Name(), s.field); });
     if (it == fields.end()) {
       throw EngineError(ErrorNumber::kItemNotFound,
                         "No field named '" + s.field + "' in table '" + Name() + "'.");
+    }
+    const FieldType type = (*it)->Type();
+    if (type != kTypeText && type != kTypeMemo) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "AllowZeroLength applies to text and memo fields only, not to " +
+                            (*it)->Name() + ".");
+    }
+    if (std::find(targets.begin(), targets.end(), it->get()) != targets.end()) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "The field " + s.field + " is named twice.");
     }
     targets.push_back(it->get());
   }

@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dbengine/names.h"
+
 namespace azl {
 
 // A 16-bit truth value as the engine's boolean properties use it:
@@ -70,9 +72,11 @@ inline constexpr int kObjectClosed = 3420;     // the database is closed
 inline constexpr int kInvalidOperation = 3219; // e.g. AllowZeroLength on a calculated field
 }  // namespace ErrorNumber
 
-class EngineError : public std::exception {
+// An error that carries a number and a text, as the engine's errors and the
+// editor's control errors do. Callers catch the derived type they can act on.
+class NumberedError : public std::exception {
  public:
-  EngineError(int number, std::string text);
+  NumberedError(int number, std::string text);
 
   int number() const noexcept { return number_; }
   const std::string& text() const noexcept { return text_; }
@@ -81,6 +85,13 @@ class EngineError : public std::exception {
  private:
   int number_;
   std::string text_;
+};
+
+// Every failure of the engine: a number from ErrorNumber and a text that
+// names the file.
+class EngineError : public NumberedError {
+ public:
+  using NumberedError::NumberedError;
 };
 
 class Field {
@@ -121,9 +132,11 @@ class TableDef {
 
   // Sets AllowZeroLength of several fields of this table as one change,
   // which is much cheaper than one change per field. After a crash each
-  // field has its old or its new value. A name that is no field of the
-  // table is an error, and nothing is written. This default sets the fields
-  // one at a time.
+  // field has its old or its new value. Names are matched with NamesEqual.
+  // A name that is no field of the table (kItemNotFound), a field that is
+  // not text or memo, or a field named twice (kInvalidOperation) is an
+  // error, and nothing is written. This default checks the names first,
+  // then sets the fields one at a time.
   virtual void SetAllowZeroLengths(const std::vector<FieldSetting>& settings);
 };
 

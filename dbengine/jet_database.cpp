@@ -16,23 +16,6 @@ namespace fs = std::filesystem;
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-// A key under which names that NamesEqual takes for the same always meet:
-// ASCII letters folded to lower case, and every character whose case
-// partner might lie outside ASCII (non-ASCII bytes, and i, k, s, which have
-// such partners) left out. Lookups compare the candidates with NamesEqual.
-std::string LookupKey(std::string_view name) {
-  std::string key;
-  key.reserve(name.size());
-  for (char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80) continue;
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
-    if (c == 'i' || c == 'k' || c == 's') continue;
-    key.push_back(static_cast<char>(c));
-  }
-  return key;
-}
-
 // The path checks made before touching the file, in the order Access makes
 // them: a name that cannot be a file, a folder that is not there, a file
 // that is not there.
@@ -114,8 +97,7 @@ class JetField final : public Field {
   void SetAllowZeroLength(Truth value) override {
     state_->CheckOpen();
     CheckWritable(*state_, name_);
-    const TableDefinition& def = state_->Definition(table_);
-    const ColumnDef* column = def.FindColumn(name_);
+    const ColumnDef* column = Column();
     if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
     CheckTakesAllowZeroLength(*column);
     const Status s = state_->WriteAllowZeroLengths(table_, {ColumnSetting{column, value != 0}});
@@ -123,6 +105,16 @@ class JetField final : public Field {
   }
 
  private:
+  // This field's descriptor in the current definition: the columns are in
+  // ascending column-number order.
+  const ColumnDef* Column() const {
+    const std::vector<ColumnDef>& columns = state_->Definition(table_).columns;
+    auto it = std::lower_bound(
+        columns.begin(), columns.end(), column_number_,
+        [](const ColumnDef& c, std::uint16_t number) { return c.number < number; });
+    return it != columns.end() && it->number == column_number_ ? &*it : nullptr;
+  }
+
   std::optional<bool> Stored() const {
     state_->CheckOpen();
     const PropertyBlob* blob = state_->Properties(table_);
@@ -132,7 +124,7 @@ class JetField final : public Field {
   std::shared_ptr<DatabaseState> state_;
   std::size_t table_;
   // The descriptor (with its calculated, fixed and compressed flags) is
-  // state_->Definition(table_)'s column of this number.
+  // the current definition's column of this number (Column()).
   std::uint16_t column_number_;
   std::string name_;
   FieldType type_;
@@ -226,6 +218,14 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
       return EngineError(ErrorNumber::kInvalidOperation,
                          "The change cannot be made to " + file + ": " + why +
                              ". Nothing was written.");
+    case Code::kInternal:
+      return EngineError(ErrorNumber::kInvalidOperation,
+                         "Internal error: a check of the change to " + file + " failed (" + why +
+                             "). Nothing was written and the file is as it was; this is a fault "
+                             "of this program, not damage in the file.");
+    case Code::kAfterCommit:
+      return EngineError(ErrorNumber::kIoError,
+                         "The change to " + file + " was made, but " + why + ".");
     case Code::kIoError:
     case Code::kOk:
       break;
@@ -316,7 +316,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
 
   s->tables_.reserve(s->catalog_.tables.size());
   for (CatalogTable& t : s->catalog_.tables) {
-    s->by_key_.emplace(LookupKey(t.name), s->tables_.size());
+    s->by_key_.emplace(CaseFolded(t.name), s->tables_.size());
     s->tables_.push_back(TableState{std::move(t), {}, false, {}, {}});
   }
   s->catalog_.tables.clear();
@@ -350,11 +350,10 @@ void DatabaseState::Throw(const Status& status) const { throw ToEngineError(stat
 
 std::optional<std::size_t> DatabaseState::FindTable(std::string_view name) const {
   std::optional<std::size_t> found;
-  auto [first, last] = by_key_.equal_range(LookupKey(name));
+  auto [first, last] = by_key_.equal_range(CaseFolded(name));
   for (auto it = first; it != last; ++it) {
     // Of several tables of the same name (damage), take the one listed first.
-    if (NamesEqual(tables_[it->second].catalog.name, name) &&
-        (!found || NameLess(tables_[it->second].catalog.name, tables_[*found].catalog.name))) {
+    if (!found || NameLess(tables_[it->second].catalog.name, tables_[*found].catalog.name)) {
       found = it->second;
     }
   }
@@ -436,25 +435,36 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   }
   SetProperties(table, std::move(*write->value), std::move(*write->blob));
   RememberRoom(property_room_hints_, write->room);
+  // From here on the change is made. What fails now is reported as such,
+  // and does not stop later writes: the file is sound whatever happens.
   if (write->pages.commit_page()) {
     // The commit may have rebuilt the catalog row within its page.
-    AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
+    if (Status s = RereadCatalogRow(*pages_, catalog_, t.catalog); !s.ok()) {
+      return Status::Error(Code::kAfterCommit,
+                           "its catalog row could not be read back (" + s.message() + ")");
+    }
   }
   return FreeRows(write->pages.rows_to_free());
 }
 
 Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
   if (rows.empty()) return Status::Ok();
-  // The commit reaches the disk before any row it replaced is freed.
+  // The commit reaches the disk before any row it replaced is freed. Until
+  // this sync has succeeded the change may not be on disk, so a failure here
+  // is a failed write.
   if (Status s = pages_->Sync(); !s.ok()) {
     write_failed_ = true;
     return s;
   }
   auto free = PlanFreeRows(*pages_, rows);
-  if (!free.ok()) return free.status();
-  if (Status s = free->pages.Apply(*pages_); !s.ok()) {
-    write_failed_ = true;
-    return s;
+  Status s = free.ok() ? free->pages.Apply(*pages_) : free.status();
+  if (!s.ok()) {
+    // Each page of the free plan is a sound change of its own, and a page
+    // whose write failed keeps its last whole image in the page cache, so
+    // later writes start from a sound page.
+    return Status::Error(Code::kAfterCommit,
+                         "some of the space it freed could not be given back (" + s.message() +
+                             "); the file is sound and that space stays unused");
   }
   RememberRoom(property_room_hints_, free->room);
   return Status::Ok();

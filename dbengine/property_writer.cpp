@@ -80,8 +80,9 @@ class Writer {
 Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
                           const std::set<RowKey>& changing) {
   const FormatLayout& layout = file.layout();
-  const Status mismatch = Status::Error(
-      Code::kCorruption, "a change would have touched other rows; nothing was written");
+  // The file's own pages were read whole before; a disagreement here is
+  // ours, not the file's.
+  const Status mismatch = Status::Error(Code::kInternal, "the change would have touched other rows");
   for (const auto& [number, image] : plan.images()) {
     if (number >= plan.base_page_count()) continue;  // a new page
     auto old_image = file.Read(PageNo(number));
@@ -89,13 +90,15 @@ Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
     if ((**old_image)[0] != kPageData) continue;  // usage bitmap pages hold no rows
     auto before = DataPage::Parse(*old_image, PageNo(number), layout);
     auto after = DataPage::Parse(std::make_shared<const PageImage>(image), PageNo(number), layout);
-    if (!before.ok() || !after.ok()) return mismatch;
+    if (!before.ok()) return before.status();
+    if (!after.ok()) return mismatch;
     if (after->row_count() < before->row_count()) return mismatch;
     for (std::size_t i = 0; i < before->row_count(); ++i) {
       if (changing.count({number, static_cast<std::uint8_t>(i)}) != 0) continue;
       auto x = before->Slot(i);
       auto y = after->Slot(i);
-      if (!x.ok() || !y.ok()) return mismatch;
+      if (!x.ok()) return x.status();
+      if (!y.ok()) return mismatch;
       if ((x->entry & ~kRowOffsetMask) != (y->entry & ~kRowOffsetMask)) return mismatch;
       const Bytes rx = before->RowBytes(*x);
       const Bytes ry = after->RowBytes(*y);
@@ -314,12 +317,13 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   if (!old_view.ok()) return old_view.status();
 
   PlannedPages planned(file_, plan());
-  const Status mismatch = Status::Error(
-      Code::kCorruption, "the change did not read back as meant; nothing was written");
+  // The old row decoded, so anything the planned pages do not read back as
+  // meant is a fault of the plan, not damage in the file.
+  const Status mismatch = Status::Error(Code::kInternal, "the change did not read back as meant");
   auto new_row = ReadRowAt(planned, RowPointer{loc.page, loc.row}, "catalog");
-  if (!new_row.ok()) return new_row.status();
+  if (!new_row.ok()) return mismatch;
   auto new_view = RowView::Parse(new_row->bytes(), layout_, has_variable);
-  if (!new_view.ok()) return new_view.status();
+  if (!new_view.ok()) return mismatch;
   for (const ColumnDef& c : cat.definition.columns) {
     if (c.number == cat.lvprop->number) continue;
     auto a = old_view->Value(c);

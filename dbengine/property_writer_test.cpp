@@ -196,7 +196,7 @@ TEST(PropertyWriteTest, SeveralFieldsOfATableChangeAsOne) {
       table->SetAllowZeroLengths(c.settings);
       for (const auto& f : table->Fields()) {
         for (const FieldSetting& s : c.settings) {
-          if (jet::NamesEqual(f->Name(), s.field)) {
+          if (NamesEqual(f->Name(), s.field)) {
             expected[{c.table, f->Name()}] = {f->Type(), s.value, true};
           }
         }
@@ -358,6 +358,85 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
       }
     }
   }
+}
+
+// Once the commit page is written the change is made: a failure while
+// giving back the old blob's space says so, the handle shows the new value,
+// and later writes through it go on.
+TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGoOn) {
+  const CrashCase c{"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}};
+  const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
+  const std::string name = std::string("mem:") + c.fixture;
+  const Snapshot before = SnapshotOf(bytes, name);
+  Snapshot after;
+  const std::vector<FieldSetting> settings = Flips(c, before, after);
+
+  // The freeing is what the write does after its last sync.
+  std::size_t first_free_write = 0;
+  {
+    MemoryFile memory(bytes);
+    auto logged = std::make_unique<FaultyFile>(memory);
+    FaultyFile& log = *logged;
+    auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok());
+    JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+    const std::size_t freeing = log.UnsyncedAt(log.log_size());
+    ASSERT_GT(freeing, 0u) << "the write frees no rows";
+    first_free_write = log.writes() - freeing;
+  }
+
+  MemoryFile memory(bytes);
+  {
+    auto faulty = std::make_unique<FaultyFile>(memory, first_free_write, FaultyFile::Fault::kFailOnce);
+    auto state = DatabaseState::OpenFile(std::move(faulty), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok());
+    JetDatabase db(*state);
+    try {
+      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+      FAIL() << "the failed write while freeing was not reported";
+    } catch (const EngineError& e) {
+      RecordProperty("error", e.text());
+      EXPECT_NE(e.text().find("was made"), std::string::npos) << e.text();
+      EXPECT_NE(e.text().find("could not be given back"), std::string::npos) << e.text();
+    }
+    EXPECT_EQ(Take(db), after);
+    const auto [type, value, stored] = after.at({c.table, "PROJ_PROP_AUTHOR"});
+    EXPECT_NO_THROW(db.FindTableDef(c.table)->SetAllowZeroLengths(
+        {{"PROJ_PROP_AUTHOR", static_cast<Truth>(~value)}}));
+    after[{c.table, "PROJ_PROP_AUTHOR"}] = {type, static_cast<Truth>(~value), true};
+    db.Flush();
+  }
+  EXPECT_EQ(SnapshotOf(memory.bytes(), name), after);
+}
+
+// The writer reads every plan back before anything is written. When the
+// read-back disagrees (here: the blob's pieces are given one byte off, so
+// the value byte lands beside its place), that is our fault, not damage in
+// the file, and it is reported so.
+TEST(PropertyWriteTest, APlanThatDoesNotReadBackIsReportedAsOurFault) {
+  const std::vector<std::uint8_t> bytes = FixtureBytes("real/jet4-4-tables-azl-mixed.mdb");
+  std::shared_ptr<DatabaseState> state = OpenImage(bytes, "mixed.mdb");
+  const std::size_t table = *state->FindTable("Table1");
+  const PropertyBlob* blob = state->Properties(table);
+  ASSERT_NE(blob, nullptr);
+  const ColumnDef* column = state->Definition(table).FindColumn("A");
+  ASSERT_NE(column, nullptr);
+  ASSERT_EQ(blob->AllowZeroLength("A"), std::optional<bool>(false));
+
+  LongValue shifted = *state->table(table).property_value;
+  for (LongValuePiece& piece : shifted.pieces) piece.page_offset += 1;
+  const std::vector<PageNo> no_hints;
+  const PropertyTarget target{state->catalog(), state->codec(), state->table(table).catalog,
+                              &shifted, blob, no_hints};
+  auto plan = PlanAllowZeroLengths(state->pages(), target, {ColumnSetting{column, true}});
+  ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.status().code(), Code::kInternal) << plan.status().message();
+
+  const EngineError error = ToEngineError(plan.status(), "mixed.mdb");
+  EXPECT_EQ(error.number(), ErrorNumber::kInvalidOperation);
+  EXPECT_EQ(error.text().find("damaged"), std::string::npos) << error.text();
+  EXPECT_NE(error.text().find("Nothing was written"), std::string::npos) << error.text();
 }
 
 // Each field of `now` is as in `before` or as in `after`; the lists agree.

@@ -31,6 +31,10 @@ enum class Code {
   kInvalidArgument,   // the caller asked for something the file cannot do
   kCannotChange,      // a change this file's structures cannot take without
                       // a rebuild (compacting the database in Access)
+  kInternal,          // our own check of a planned change failed: a fault of
+                      // this program, not of the file; nothing was written
+  kAfterCommit,       // the change was made, but a step after it failed
+                      // (giving back the space the old value used)
 };
 
 class Status {

@@ -303,14 +303,6 @@ std::vector<std::uint8_t> TextCodec::Encode(std::string_view utf8) const {
   return out;
 }
 
-bool NamesEqual(std::string_view a, std::string_view b) {
-  std::size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
-  }
-  return i == a.size() && j == b.size();
-}
-
 std::string CaseFolded(std::string_view name) {
   std::string out;
   out.reserve(name.size());
@@ -341,3 +333,19 @@ bool NameLess(std::string_view a, std::string_view b) {
 }
 
 }  // namespace azl::jet
+
+namespace azl {
+
+bool NamesEqual(std::string_view a, std::string_view b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (jet::FoldCase(jet::NextCodePoint(a, i)) != jet::FoldCase(jet::NextCodePoint(b, j))) {
+      return false;
+    }
+  }
+  return i == a.size() && j == b.size();
+}
+
+bool IsSystemTableName(std::string_view name) { return name.starts_with("MSys"); }
+
+}  // namespace azl

@@ -1,10 +1,8 @@
 // Text as Jet files store it, and names compared the way Access compares them.
 //
-// Jet 3 stores names and text in the database's Windows code page (header
-// offset 0x3C, e.g. 1252). Jet 4 and ACE store UTF-16LE, and text columns may
-// use the "compressed" form: a leading FF FE, then one byte per character
-// (U+0000..U+00FF) with a 00 byte toggling to two bytes per character and
-// back. Everything leaves this layer as UTF-8.
+// Jet 3 stores names and text in the database's Windows code page; Jet 4 and
+// ACE store UTF-16LE, which text columns may keep in a compressed form
+// (docs/format.md, "Text"). Everything leaves this layer as UTF-8.
 #ifndef AZLEDIT_DBENGINE_TEXT_H_
 #define AZLEDIT_DBENGINE_TEXT_H_
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "dbengine/byte_reader.h"
+#include "dbengine/names.h"
 
 namespace azl::jet {
 
@@ -39,9 +38,6 @@ class TextCodec {
   explicit TextCodec(std::uint16_t code_page) : code_page_(code_page) {}
   std::uint16_t code_page_;  // 0 = UTF-16LE
 };
-
-// Whether two names are the same name to Access: case-insensitive.
-bool NamesEqual(std::string_view a, std::string_view b);
 
 // A name with its case folded: NamesEqual(a, b) exactly when
 // CaseFolded(a) == CaseFolded(b). For lookups that compare many names.

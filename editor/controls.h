@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "dbengine/engine.h"
+
 namespace azl {
 
 // A check box value: 0 unchecked, 1 checked (2, greyed, is never produced).
@@ -35,17 +37,9 @@ inline constexpr CheckValue kChecked = 1;
 
 // An error raised by a control, with a number and a text, as the file
 // dialog raises one when the user cancels it.
-class ControlError : public std::exception {
+class ControlError : public NumberedError {
  public:
-  ControlError(int number, std::string text)
-      : number_(number), text_(std::move(text)) {}
-  int number() const noexcept { return number_; }
-  const std::string& text() const noexcept { return text_; }
-  const char* what() const noexcept override { return text_.c_str(); }
-
- private:
-  int number_;
-  std::string text_;
+  using NumberedError::NumberedError;
 };
 
 // The number and text of the error the file dialog raises on cancel.

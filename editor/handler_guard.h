@@ -19,27 +19,14 @@
 
 namespace azl {
 
-namespace handler_guard_internal {
-// How many RunHandler calls are running on this thread. All handlers run on
-// the one GUI thread; thread_local only keeps tests on other threads apart.
-inline thread_local int depth = 0;
-
-class DepthScope {
- public:
-  DepthScope() { ++depth; }
-  ~DepthScope() { --depth; }
-  DepthScope(const DepthScope&) = delete;
-  DepthScope& operator=(const DepthScope&) = delete;
-  bool outermost() const { return depth == 1; }
-};
-}  // namespace handler_guard_internal
-
 // Runs handler(); an EngineError escaping the outermost call is reported
-// through vetra.ReportEngineError. Other exceptions pass unchanged.
+// through vetra.ReportEngineError. Other exceptions pass unchanged. Nesting
+// is counted by the window state itself (Vetra::HandlerScope).
 template <class F>
 void RunHandler(Vetra& vetra, F&& handler) {
-  handler_guard_internal::DepthScope scope;
-  if (!scope.outermost()) {
+  const bool outermost = !vetra.InHandler();
+  Vetra::HandlerScope scope(vetra);
+  if (!outermost) {
     std::forward<F>(handler)();
     return;
   }

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -13,7 +13,7 @@ namespace {
 
 class HandlerGuardTest : public ::testing::Test {
  protected:
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 

@@ -105,15 +105,9 @@ class Vetra {
   Truth AllSel = kFalse;
   Truth OptBusy = kFalse;
 
- private:
-  // The last failure of an open command's steps: number 0 means none.
-  struct ErrorState {
-    int number = 0;
-    std::string text;
-  };
-
-  // Counts the public handlers running, nested ones included, so that the
-  // invariants are checked only when the outermost one ends normally.
+  // The one count of handlers running, nested ones included: each public
+  // handler and each dispatch through RunHandler holds a scope while it
+  // runs. The invariants are checked when the outermost one ends normally.
   class HandlerScope {
    public:
     explicit HandlerScope(Vetra& vetra);
@@ -124,6 +118,15 @@ class Vetra {
    private:
     Vetra& vetra_;
     int uncaught_;
+  };
+  // Whether a handler is running: an event raised now runs nested.
+  bool InHandler() const { return handler_depth_ > 0; }
+
+ private:
+  // The last failure of an open command's steps: number 0 means none.
+  struct ErrorState {
+    int number = 0;
+    std::string text;
   };
 
   // Runs one step of the open command; a failure is kept in state and the

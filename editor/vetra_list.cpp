@@ -7,15 +7,6 @@
 #include "editor/vetra.h"
 
 namespace azl {
-namespace {
-// The engine's system tables; the test is case-sensitive, so a user table
-// named "msysLower" is listed and one named "MSysX" is not.
-constexpr std::string_view kSystemPrefix = "MSys";
-
-bool IsSystemTable(const std::string& name) {
-  return std::string_view(name).substr(0, kSystemPrefix.size()) == kSystemPrefix;
-}
-}  // namespace
 
 void Vetra::GetTblNames() {
   // Not cleared here: the open command clears the list first. A failure of
@@ -23,7 +14,7 @@ void Vetra::GetTblNames() {
   for (const std::shared_ptr<TableDef>& table : OpenDbOrThrow().TableDefs()) {
     Tbl = table;
     const std::string& name = Tbl->Name();
-    if (!IsSystemTable(name)) c_.Lbx.AddItem(name);
+    if (!IsSystemTableName(name)) c_.Lbx.AddItem(name);
   }
 }
 

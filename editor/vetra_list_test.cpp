@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -13,7 +13,7 @@ namespace {
 constexpr char kPath[] = "/data/list.mdb";
 constexpr char kOtherPath[] = "/data/other.mdb";
 
-FakeTable Table(std::string name) { return {std::move(name), {Text("Name", kTrue)}}; }
+MemoryTable Table(std::string name) { return {std::move(name), {Text("Name", kTrue)}}; }
 
 class ListTest : public ::testing::Test {
  protected:
@@ -31,7 +31,7 @@ class ListTest : public ::testing::Test {
     w_.vetra.ListText = "[T] Name\tTrue\n";
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -39,7 +39,7 @@ class OpenTest : public ::testing::Test {
     EXPECT_EQ(engine_.open_databases(), 0);
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 
@@ -73,7 +73,7 @@ TEST_F(OpenTest, MissingFileOrFolderIsReportedAndDialogStartsOver) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
-    FakeEngine engine;
+    MemoryEngine engine;
     if (c.failure) engine.FailOpen(c.path, *c.failure);
     TestWindow w(engine);
     w.OpenFile(c.path);
@@ -100,7 +100,7 @@ TEST_F(OpenTest, MissingFileAfterShownDatabaseClosesItAndKeepsOptionsFrame) {
   // "Cancel" hides it.
   w_.PressUpdate();
   EXPECT_EQ(w_.Rtb1.Text(), "");
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
   EXPECT_TRUE(w_.Msg.texts().size() == 1);
   w_.PressCancel();
   EXPECT_FALSE(w_.ALZfram.IsVisible());
@@ -154,7 +154,7 @@ TEST_F(OpenTest, FileTheEngineCannotReadIsReportedAndNotShown) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.number);
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"Customers", {Text("Name")}}});
     engine.FailOpen("/data/bad.mdb", c.number, c.text);
     TestWindow w(engine);
@@ -189,7 +189,7 @@ TEST_F(OpenTest, WrongOrCancelledPasswordIsAFailedOpen) {
   const std::optional<std::string> kAnswers[] = {std::string("guess"), std::nullopt};
   for (const auto& answer : kAnswers) {
     SCOPED_TRACE(answer.value_or("(cancel)"));
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile("/data/locked.mdb", {{"T", {Text("t")}}}, "s3cret");
     TestWindow w(engine);
     w.Password.AnswerNext(answer);
@@ -197,7 +197,7 @@ TEST_F(OpenTest, WrongOrCancelledPasswordIsAFailedOpen) {
 
     ASSERT_EQ(w.Msg.texts().size(), 1u);
     EXPECT_EQ(w.Msg.texts()[0],
-              "/data/locked.mdb\n\n'/data/locked.mdb' needs its database password.");
+              "/data/locked.mdb\n\n'/data/locked.mdb' needs its password");
     EXPECT_EQ(w.Msg.texts()[0].find("guess"), std::string::npos);
     EXPECT_EQ(w.lblDBnam.Caption(), "");
     EXPECT_FALSE(w.Fram3.IsVisible());
@@ -229,7 +229,7 @@ TEST_F(OpenTest, DialogFailureOtherThanCancelGoesOnWithItsFileName) {
 TEST_F(OpenTest, CloseAndExitReleaseDatabaseAndUnloadWindow) {
   for (bool by_menu : {false, true}) {
     SCOPED_TRACE(by_menu ? "Exit Program" : "close button");
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"T", {Text("t")}}});
     TestWindow w(engine);
     w.OpenFile(kPath);

@@ -1,7 +1,7 @@
 // The kind boxes, the allow box and the reset.
 #include <gtest/gtest.h>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -9,7 +9,7 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
  protected:
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -37,7 +37,7 @@ class PickTest : public ::testing::Test {
     return engine_.StoredField(kPath, table, field).allow_zero_length;
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 
@@ -53,7 +53,7 @@ TEST_F(PickTest, ReleaseAnywhereOnLinePicksThatLinesField) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "column " << c.column << " button " << c.button);
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"T", {Text("Name"), Memo("Notes")}}});
     TestWindow w(engine);
     w.OpenFile(kPath);
@@ -65,7 +65,7 @@ TEST_F(PickTest, ReleaseAnywhereOnLinePicksThatLinesField) {
     EXPECT_EQ(w.vetra.PickName, "Notes");
     EXPECT_EQ(w.vetra.UpdMode, kModePick);
     EXPECT_EQ(w.Rtb1.Text(), "[T] Name\tFalse\n[M] Notes\tTrue\n");
-    EXPECT_EQ(engine.StoredField(kPath, "T", "Name").writes, 0);
+    EXPECT_EQ(engine.StoredField(kPath, "T", "Name").set_calls, 0);
     EXPECT_EQ(engine.flushes(kPath), 1);
   }
 }
@@ -82,7 +82,7 @@ TEST_F(PickTest, SameNameFlipsInEverySelectedTableButOnlyTextOrMemo) {
             "[T] Name\tFalse\n[T] First  Name\tFalse\n[M] Notes\tFalse\n[T] Name\tTrue\n");
   EXPECT_EQ(Stored("Customers", "Name"), kFalse);
   EXPECT_EQ(Stored("Orders", "Name"), kTrue);
-  EXPECT_EQ(engine_.StoredField(kPath, "Stock", "Name").writes, 0);
+  EXPECT_EQ(engine_.StoredField(kPath, "Stock", "Name").set_calls, 0);
 }
 
 TEST_F(PickTest, ReleaseBelowLastLineFlipsNothingButListsAgain) {
@@ -90,7 +90,7 @@ TEST_F(PickTest, ReleaseBelowLastLineFlipsNothingButListsAgain) {
   w_.vetra.RTB1_MouseUp(1, 0, 0, 0);
   EXPECT_EQ(w_.vetra.PickName, "");
   EXPECT_EQ(w_.vetra.UpdMode, kModePick);
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
   EXPECT_EQ(w_.Rtb1.Text(), kShown);
 }
 
@@ -99,7 +99,7 @@ TEST_F(PickTest, WithoutSetIndividuallyReleaseChangesNothing) {
   w_.Rtb1.ClickAt(2, 5);
   EXPECT_EQ(w_.vetra.PickName, "");
   EXPECT_EQ(w_.vetra.UpdMode, kModeShowOnly);
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
   EXPECT_EQ(engine_.flushes(kPath), 0);
   EXPECT_EQ(w_.Rtb1.Text(), kShown);
 }
@@ -109,7 +109,7 @@ TEST_F(PickTest, EachReleaseFlipsAgainSoADoubleClickRestores) {
   EXPECT_EQ(Stored("Customers", "Notes"), kTrue);
   w_.Rtb1.ClickAt(2, 5);
   EXPECT_EQ(Stored("Customers", "Notes"), kFalse);
-  EXPECT_EQ(engine_.StoredField(kPath, "Customers", "Notes").writes, 2);
+  EXPECT_EQ(engine_.StoredField(kPath, "Customers", "Notes").set_calls, 2);
   EXPECT_EQ(w_.Rtb1.Text(), kShown);
 }
 
@@ -118,7 +118,7 @@ TEST_F(PickTest, ReleaseInListingEmptiedBySelectionChangeListsNewSelection) {
   ASSERT_EQ(w_.Rtb1.Text(), "");
   w_.Rtb1.ClickAt(0, 3);
   EXPECT_EQ(w_.vetra.PickName, "");
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
   EXPECT_EQ(w_.Rtb1.Text(), "[T] Name\tFalse\n");
 }
 

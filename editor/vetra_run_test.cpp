@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "editor/fake_engine.h"
+#include "dbengine/testing/memory_engine.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -12,7 +12,7 @@ namespace {
 
 constexpr char kPath[] = "/data/shop.mdb";
 
-std::vector<FakeTable> ShopTables() {
+std::vector<MemoryTable> ShopTables() {
   return {
       {"Customers",
        {Other(kTypeLong, "ID"), Text("Name", kTrue), Text("City"), Memo("Notes"),
@@ -44,7 +44,7 @@ class RunTest : public ::testing::Test {
     return engine_.StoredField(kPath, table, field).allow_zero_length;
   }
 
-  FakeEngine engine_;
+  MemoryEngine engine_;
   TestWindow w_{engine_};
 };
 
@@ -56,7 +56,7 @@ TEST_F(RunTest, ShowListsTextAndMemoFieldsOfSelectedTablesInListOrder) {
   EXPECT_EQ(w_.Rtb1.Text(),
             "[T] Name\tTrue\n[T] City\tFalse\n[M] Notes\tFalse\n"
             "[T] Name\tFalse\n[M] Remark\tTrue\n");
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
   EXPECT_EQ(engine_.flushes(kPath), 0);
   EXPECT_EQ(w_.vetra.UpdMode, kModeShowOnly);
   EXPECT_TRUE(w_.Fram1.IsVisible());
@@ -81,7 +81,7 @@ TEST_F(RunTest, RunWithNoTableSelectedEmptiesListingAndWritesNothing) {
   EXPECT_EQ(w_.Rtb1.Text(), "");
   EXPECT_TRUE(w_.Fram1.IsVisible());
   EXPECT_EQ(w_.vetra.UpdMode, kModeText);  // 0 after the open, normalised
-  EXPECT_EQ(engine_.total_writes(kPath), 0);
+  EXPECT_EQ(engine_.total_set_calls(kPath), 0);
 }
 
 struct ModeCase {
@@ -99,7 +99,7 @@ TEST(RunModeTest, ModeDecidesWhichKindIsWritten) {
   };
   for (const ModeCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"T", {Text("t"), Memo("m"), Other(kTypeLong, "n")}}});
     TestWindow w(engine);
     OpenAndSelect(w, kPath, {"T"});
@@ -111,9 +111,9 @@ TEST(RunModeTest, ModeDecidesWhichKindIsWritten) {
     const std::string t = c.text_written ? "True" : "False";
     const std::string m = c.memo_written ? "True" : "False";
     EXPECT_EQ(w.Rtb1.Text(), "[T] t\t" + t + "\n[M] m\t" + m + "\n");
-    EXPECT_EQ(engine.StoredField(kPath, "T", "t").writes, c.text_written ? 1 : 0);
-    EXPECT_EQ(engine.StoredField(kPath, "T", "m").writes, c.memo_written ? 1 : 0);
-    EXPECT_EQ(engine.StoredField(kPath, "T", "n").writes, 0);
+    EXPECT_EQ(engine.StoredField(kPath, "T", "t").set_calls, c.text_written ? 1 : 0);
+    EXPECT_EQ(engine.StoredField(kPath, "T", "m").set_calls, c.memo_written ? 1 : 0);
+    EXPECT_EQ(engine.StoredField(kPath, "T", "n").set_calls, 0);
   }
 }
 
@@ -122,7 +122,7 @@ struct ActedOnCase {
   Truth current;
   CheckValue allow;
   Truth after;
-  int writes;
+  int set_calls;  // SetAllowZeroLength calls, whether or not they change the file
 };
 
 TEST(RunActedOnTest, FieldIsPassedOverOnlyWhenFalseAndAllowBoxUnchecked) {
@@ -138,7 +138,7 @@ TEST(RunActedOnTest, FieldIsPassedOverOnlyWhenFalseAndAllowBoxUnchecked) {
   for (const ActedOnCase& c : kCases) {
     SCOPED_TRACE(::testing::Message() << "individually " << c.individually << " current "
                                       << c.current << " allow " << c.allow);
-    FakeEngine engine;
+    MemoryEngine engine;
     engine.AddFile(kPath, {{"T", {Text("t", c.current)}}});
     TestWindow w(engine);
     OpenAndSelect(w, kPath, {"T"});
@@ -146,9 +146,9 @@ TEST(RunActedOnTest, FieldIsPassedOverOnlyWhenFalseAndAllowBoxUnchecked) {
     if (c.allow == kUnchecked) w.ALZ.Click();
     w.PressUpdate();
 
-    const FakeField& f = engine.StoredField(kPath, "T", "t");
+    const MemoryField& f = engine.StoredField(kPath, "T", "t");
     EXPECT_EQ(f.allow_zero_length, c.after);
-    EXPECT_EQ(f.writes, c.writes);
+    EXPECT_EQ(f.set_calls, c.set_calls);
     EXPECT_EQ(w.Rtb1.Text(), std::string("[T] t\t") + (c.after ? "True" : "False") + "\n");
   }
 }
@@ -167,7 +167,7 @@ TEST_F(RunTest, UpdateAfterShowTakesModeFromKindBoxes) {
   EXPECT_EQ(w_.vetra.UpdMode, kModeMemo);
   EXPECT_EQ(Stored("Customers", "Notes"), kTrue);
   EXPECT_EQ(Stored("Customers", "City"), kFalse);
-  EXPECT_EQ(engine_.StoredField(kPath, "Customers", "Name").writes, 0);
+  EXPECT_EQ(engine_.StoredField(kPath, "Customers", "Name").set_calls, 0);
 }
 
 TEST_F(RunTest, UpdateAfterShowAndResetWithDefaultBoxesSetsTextOnly) {

@@ -109,12 +109,7 @@ void VetraWindow::run(Handler handler) {
   // A handler run nested inside another (a box changed by a handler) lets
   // every error pass, so that the outer handler stops there too; only the
   // outermost one reports.
-  ++runDepth_;
-  const struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{runDepth_};
-  if (runDepth_ > 1) {
+  if (logic_->InHandler()) {
     azl::RunHandler(*logic_, handler);
     return;
   }

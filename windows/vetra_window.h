@@ -58,7 +58,6 @@ class VetraWindow final : public QMainWindow {
   // message, never an exception through Qt's event dispatch.
   template <typename Handler>
   void run(Handler handler);
-  int runDepth_ = 0;  // handlers running, nested ones included
 
   // Declared before the adapters that point into them (Qt children; the
   // pointers are only for wiring).

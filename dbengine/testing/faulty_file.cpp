@@ -11,8 +11,8 @@ FaultyFile::FaultyFile(File& base, std::size_t k, Fault fault)
 
 Status FaultyFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
   if (Faulted()) {
-    if (fault_ == Fault::kFail) return Status::Error(Code::kIoError, "injected write failure");
-    return Status::Ok();
+    if (fault_ == Fault::kDrop) return Status::Ok();
+    return Status::Error(Code::kIoError, "injected write failure");
   }
   AZL_RETURN_IF_ERROR(base_.WriteAt(offset, data));
   log_.push_back({Entry::kWrite, offset, {data.begin(), data.end()}});
@@ -31,8 +31,8 @@ Status FaultyFile::Sync() {
 
 Status FaultyFile::Truncate(std::uint64_t size) {
   if (Faulted()) {
-    if (fault_ == Fault::kFail) return Status::Error(Code::kIoError, "injected write failure");
-    return Status::Ok();
+    if (fault_ == Fault::kDrop) return Status::Ok();
+    return Status::Error(Code::kIoError, "injected write failure");
   }
   AZL_RETURN_IF_ERROR(base_.Truncate(size));
   log_.push_back({Entry::kTruncate, size, {}});

@@ -2,7 +2,8 @@
 // what a reader then sees. Two ways to stop it:
 //
 //   - From the k-th write on, every write fails, or is silently dropped (a
-//     process that dies there, with everything before it on disk).
+//     process that dies there, with everything before it on disk); or the
+//     k-th write alone fails (a passing fault).
 //   - A power loss: every write and sync that reached the base is logged,
 //     and CrashImage tells what the disk might hold had the power gone at
 //     any point of the log. What was synced before that point is there; of
@@ -29,6 +30,7 @@ class FaultyFile final : public File {
   enum class Fault {
     kFail,  // the k-th and every later write fail with kIoError
     kDrop,  // they report success but change nothing, as if lost in a crash
+    kFailOnce,  // the k-th write fails with kIoError; later ones go through
   };
 
   // Writes 0 .. k-1 go through to base; write k and later meet the fault.
@@ -73,7 +75,10 @@ class FaultyFile final : public File {
     std::vector<std::uint8_t> data;
   };
 
-  bool Faulted() { return writes_++ >= k_; }
+  bool Faulted() {
+    const std::size_t n = writes_++;
+    return fault_ == Fault::kFailOnce ? n == k_ : n >= k_;
+  }
 
   File& base_;
   std::size_t k_;

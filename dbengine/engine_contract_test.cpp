@@ -1,0 +1,250 @@
+// The engine interface's rules, run over the in-memory engine that the
+// editor's and azl's tests use and over the Jet engine on copies of real
+// files, so that the double cannot drift from the engine it stands for.
+//
+// Every subject holds the same two tables (those of the generated edge
+// files): the in-memory one is built to match them field for field.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbengine/engine.h"
+#include "dbengine/testing/memory_engine.h"
+#include "tests/test_support.h"
+
+namespace azl::testing {
+namespace {
+
+// One engine with one file to work on.
+class Subject {
+ public:
+  virtual ~Subject() = default;
+  virtual DBEngine& engine() = 0;
+  virtual const std::string& path() const = 0;
+  // Changes exactly when the file does.
+  virtual std::string Fingerprint() = 0;
+};
+
+class MemorySubject final : public Subject {
+ public:
+  MemorySubject() {
+    engine_.AddFile(path_, {
+        {"Customers",
+         {Other(kTypeLong, "ID"), Text("Name", kTrue), Text("City", kFalse),
+          {kTypeMemo, "Notes", kFalse, /*stored=*/false}, Text("First  Name", kFalse),
+          Text("Größe", kTrue), Other(kTypeDate, "Joined"), Other(kTypeBoolean, "Active")}},
+        {"Orders",
+         {Other(kTypeLong, "ID"), Text("Name", kFalse), Other(kTypeDouble, "Amount"),
+          Memo("Remark", kTrue)}},
+    });
+  }
+  DBEngine& engine() override { return engine_; }
+  const std::string& path() const override { return path_; }
+  std::string Fingerprint() override { return std::to_string(engine_.file(path_).writes); }
+
+ private:
+  MemoryEngine engine_;
+  std::string path_ = "edge.mdb";
+};
+
+class JetSubject final : public Subject {
+ public:
+  explicit JetSubject(const char* fixture)
+      : engine_(NewJetEngine()), copy_(DataFile(fixture)), path_(copy_.str()) {}
+  DBEngine& engine() override { return *engine_; }
+  const std::string& path() const override { return path_; }
+  std::string Fingerprint() override { return ReadFileBytes(copy_.path()); }
+
+ private:
+  std::unique_ptr<DBEngine> engine_;
+  ScratchCopy copy_;
+  std::string path_;
+};
+
+struct SubjectKind {
+  const char* name;
+  std::function<std::unique_ptr<Subject>()> make;
+};
+
+class EngineContractTest : public ::testing::TestWithParam<SubjectKind> {
+ protected:
+  void SetUp() override { subject_ = GetParam().make(); }
+
+  std::unique_ptr<Database> Open(bool read_only = false) {
+    OpenOptions options;
+    options.read_only = read_only;
+    return subject_->engine().OpenDatabase(subject_->path(), options);
+  }
+
+  // The field of that exact name in table.
+  static std::shared_ptr<Field> FieldOf(TableDef& table, const std::string& name) {
+    for (auto& f : table.Fields()) {
+      if (f->Name() == name) return f;
+    }
+    ADD_FAILURE() << "no field " << name;
+    return nullptr;
+  }
+
+  // The error number f raises, or 0.
+  template <class F>
+  static int ErrorOf(F&& f) {
+    try {
+      f();
+    } catch (const EngineError& e) {
+      return e.number();
+    }
+    return 0;
+  }
+
+  std::unique_ptr<Subject> subject_;
+};
+
+TEST_P(EngineContractTest, TablesAreFoundByNameIgnoringCase) {
+  auto db = Open();
+  for (const char* name : {"Customers", "customers", "CUSTOMERS"}) {
+    EXPECT_EQ(db->FindTableDef(name)->Name(), "Customers");
+  }
+  EXPECT_EQ(ErrorOf([&] { db->FindTableDef("Nope"); }), ErrorNumber::kItemNotFound);
+  EXPECT_EQ(ErrorOf([&] { db->FindTableDef("Customer"); }), ErrorNumber::kItemNotFound);
+}
+
+TEST_P(EngineContractTest, FieldsReadInColumnOrderWithTheirStoredValues) {
+  struct Seen {
+    std::string name;
+    FieldType type;
+    Truth value;
+    bool stored;
+    bool operator==(const Seen&) const = default;
+  };
+  auto db = Open();
+  std::vector<Seen> seen;
+  for (auto& f : db->FindTableDef("Customers")->Fields()) {
+    seen.push_back({f->Name(), f->Type(), f->AllowZeroLength(), f->AllowZeroLengthStored()});
+  }
+  const std::vector<Seen> expected = {
+      {"ID", kTypeLong, kFalse, false},          {"Name", kTypeText, kTrue, true},
+      {"City", kTypeText, kFalse, true},         {"Notes", kTypeMemo, kFalse, false},
+      {"First  Name", kTypeText, kFalse, true},  {"Größe", kTypeText, kTrue, true},
+      {"Joined", kTypeDate, kFalse, false},      {"Active", kTypeBoolean, kFalse, false},
+  };
+  ASSERT_EQ(seen.size(), expected.size());
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_TRUE(seen[i] == expected[i]) << "field " << i << " " << seen[i].name;
+  }
+}
+
+TEST_P(EngineContractTest, AWriteChangesTheFileOnlyWhenTheStoredValueDiffers) {
+  struct Case {
+    const char* field;
+    Truth value;
+    bool changes;
+    Truth after;
+  };
+  const Case kCases[] = {
+      {"Name", kTrue, false, kTrue},    // stored True already
+      {"Name", 5, false, kTrue},        // any non-zero value is True
+      {"City", kFalse, false, kFalse},  // stored False already
+      {"City", kTrue, true, kTrue},
+      {"Notes", kFalse, true, kFalse},  // not stored: the write stores it
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+    const std::string before = subject_->Fingerprint();
+    {
+      auto db = Open();
+      FieldOf(*db->FindTableDef("Customers"), c.field)->SetAllowZeroLength(c.value);
+      db->Flush();
+    }
+    EXPECT_EQ(subject_->Fingerprint() != before, c.changes);
+    // A second open sees what the file holds.
+    auto db = Open();
+    auto f = FieldOf(*db->FindTableDef("Customers"), c.field);
+    EXPECT_EQ(f->AllowZeroLength(), c.after);
+    EXPECT_TRUE(f->AllowZeroLengthStored());
+  }
+}
+
+TEST_P(EngineContractTest, RefusedWritesChangeNothing) {
+  struct Case {
+    const char* what;
+    bool read_only;
+    std::function<void(TableDef&)> write;
+    int error;
+  };
+  const auto set = [](const char* field, Truth value) {
+    return [=](TableDef& t) { FieldOf(t, field)->SetAllowZeroLength(value); };
+  };
+  const auto set_all = [](std::vector<FieldSetting> settings) {
+    return [=](TableDef& t) { t.SetAllowZeroLengths(settings); };
+  };
+  const Case kCases[] = {
+      {"a long field", false, set("ID", kTrue), ErrorNumber::kInvalidOperation},
+      {"a date field", false, set("Joined", kTrue), ErrorNumber::kInvalidOperation},
+      {"opened read-only", true, set("City", kTrue), ErrorNumber::kReadOnly},
+      {"unknown name in a batch", false, set_all({{"City", kTrue}, {"Nope", kTrue}}),
+       ErrorNumber::kItemNotFound},
+      {"a field named twice", false, set_all({{"City", kTrue}, {"CITY", kFalse}}),
+       ErrorNumber::kInvalidOperation},
+      {"a long field in a batch", false, set_all({{"City", kTrue}, {"ID", kTrue}}),
+       ErrorNumber::kInvalidOperation},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = subject_->Fingerprint();
+    {
+      auto db = Open(c.read_only);
+      EXPECT_EQ(db->IsReadOnly(), c.read_only);
+      auto table = db->FindTableDef("Customers");
+      EXPECT_EQ(ErrorOf([&] { c.write(*table); }), c.error);
+    }
+    EXPECT_EQ(subject_->Fingerprint(), before);
+  }
+}
+
+TEST_P(EngineContractTest, ABatchMatchesNamesIgnoringCase) {
+  {
+    auto db = Open();
+    db->FindTableDef("Customers")->SetAllowZeroLengths({{"city", kTrue}, {"NOTES", -1}});
+    db->Flush();
+  }
+  auto db = Open();
+  auto table = db->FindTableDef("Customers");
+  EXPECT_EQ(FieldOf(*table, "City")->AllowZeroLength(), kTrue);
+  EXPECT_EQ(FieldOf(*table, "Notes")->AllowZeroLength(), kTrue);
+  EXPECT_EQ(FieldOf(*table, "Name")->AllowZeroLength(), kTrue);
+  EXPECT_EQ(FieldOf(*table, "First  Name")->AllowZeroLength(), kFalse);
+}
+
+TEST_P(EngineContractTest, HandlesOfAClosedDatabaseThrow) {
+  auto db = Open();
+  auto table = db->FindTableDef("Orders");
+  auto field = FieldOf(*table, "Remark");
+  db->Close();
+  EXPECT_FALSE(db->IsOpen());
+  const std::function<void()> kCalls[] = {
+      [&] { table->Name(); },
+      [&] { table->Fields(); },
+      [&] { field->AllowZeroLength(); },
+      [&] { field->SetAllowZeroLength(kFalse); },
+      [&] { db->FindTableDef("Orders"); },
+      [&] { db->TableDefs(); },
+  };
+  for (std::size_t i = 0; i < std::size(kCalls); ++i) {
+    EXPECT_EQ(ErrorOf(kCalls[i]), ErrorNumber::kObjectClosed) << "call " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, EngineContractTest,
+    ::testing::Values(
+        SubjectKind{"Memory", [] { return std::make_unique<MemorySubject>(); }},
+        SubjectKind{"Jet4", [] { return std::make_unique<JetSubject>("generated/edge-jet4.mdb"); }},
+        SubjectKind{"Ace", [] { return std::make_unique<JetSubject>("generated/edge-ace.accdb"); }}),
+    [](const ::testing::TestParamInfo<SubjectKind>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace azl::testing

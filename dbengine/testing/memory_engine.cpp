@@ -1,0 +1,246 @@
+#include "dbengine/testing/memory_engine.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace azl::testing {
+namespace {
+
+// One open of a file; its handles share it and fail once it is closed.
+struct Session {
+  std::shared_ptr<MemoryDbFile> file;
+  std::string path;
+  std::shared_ptr<int> open_count;
+  bool read_only = false;
+  bool open = true;
+
+  void Require() const {
+    if (!open) throw EngineError(ErrorNumber::kObjectClosed, "'" + path + "' is closed.");
+  }
+  void Close() {
+    if (open) --*open_count;
+    open = false;
+  }
+};
+
+class MemoryFieldHandle final : public Field {
+ public:
+  MemoryFieldHandle(std::shared_ptr<Session> s, std::size_t t, std::size_t f)
+      : s_(std::move(s)), t_(t), f_(f) {}
+
+  FieldType Type() const override { return field().type; }
+  const std::string& Name() const override { return field().name; }
+  Truth AllowZeroLength() const override {
+    return AllowZeroLengthStored() ? field().allow_zero_length : kFalse;
+  }
+  bool AllowZeroLengthStored() const override {
+    const MemoryField& f = field();
+    return f.stored && !f.calculated;
+  }
+
+  void SetAllowZeroLength(Truth value) override {
+    MemoryField& f = field();
+    ++f.set_calls;
+    if (s_->read_only) {
+      throw EngineError(ErrorNumber::kReadOnly, "'" + s_->path + "' is open read-only.");
+    }
+    if (f.type != kTypeText && f.type != kTypeMemo) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "AllowZeroLength applies to text and memo fields only, not to " +
+                            f.name + ".");
+    }
+    if (f.calculated) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "The calculated field " + f.name + " has no AllowZeroLength.");
+    }
+    if (f.fail_write) {
+      throw EngineError(*f.fail_write, "Cannot change the design of '" + f.name + "'.");
+    }
+    const Truth normalised = value != kFalse ? kTrue : kFalse;
+    if (f.stored && f.allow_zero_length == normalised) return;
+    MemoryDbFile& file = *s_->file;
+    if (file.fail_write_at && *file.fail_write_at == file.writes) {
+      throw EngineError(ErrorNumber::kIoError, "injected write failure");
+    }
+    f.allow_zero_length = normalised;
+    f.stored = true;
+    ++f.writes;
+    ++file.writes;
+  }
+
+ private:
+  MemoryField& field() const {
+    s_->Require();
+    return s_->file->tables[t_].fields[f_];
+  }
+
+  std::shared_ptr<Session> s_;
+  std::size_t t_, f_;
+};
+
+class MemoryTableDef final : public TableDef {
+ public:
+  MemoryTableDef(std::shared_ptr<Session> s, std::size_t t) : s_(std::move(s)), t_(t) {}
+
+  const std::string& Name() const override {
+    s_->Require();
+    return s_->file->tables[t_].name;
+  }
+  std::vector<std::shared_ptr<Field>> Fields() override {
+    s_->Require();
+    std::vector<std::shared_ptr<Field>> out;
+    for (std::size_t f = 0; f < s_->file->tables[t_].fields.size(); ++f) {
+      out.push_back(std::make_shared<MemoryFieldHandle>(s_, t_, f));
+    }
+    return out;
+  }
+
+ private:
+  std::shared_ptr<Session> s_;
+  std::size_t t_;
+};
+
+class MemoryDatabase final : public Database {
+ public:
+  explicit MemoryDatabase(std::shared_ptr<Session> s) : s_(std::move(s)) {}
+  ~MemoryDatabase() override { s_->Close(); }
+
+  const std::string& Path() const override { return s_->path; }
+  bool IsOpen() const override { return s_->open; }
+  bool IsReadOnly() const override { return s_->read_only; }
+  void Close() override { s_->Close(); }
+
+  std::vector<std::shared_ptr<TableDef>> TableDefs() override {
+    s_->Require();
+    if (s_->file->tabledefs_failure) {
+      throw EngineError(*s_->file->tabledefs_failure,
+                        "Cannot read the catalog of '" + s_->path + "'.");
+    }
+    std::vector<std::shared_ptr<TableDef>> out;
+    for (std::size_t t = 0; t < s_->file->tables.size(); ++t) {
+      out.push_back(std::make_shared<MemoryTableDef>(s_, t));
+    }
+    return out;
+  }
+  std::shared_ptr<TableDef> FindTableDef(std::string_view name) override {
+    s_->Require();
+    for (std::size_t t = 0; t < s_->file->tables.size(); ++t) {
+      if (NamesEqual(s_->file->tables[t].name, name)) {
+        return std::make_shared<MemoryTableDef>(s_, t);
+      }
+    }
+    throw EngineError(ErrorNumber::kItemNotFound,
+                      "no table '" + std::string(name) + "' in '" + s_->path + "'");
+  }
+  void Flush() override {
+    s_->Require();
+    ++s_->file->flushes;
+  }
+
+ private:
+  std::shared_ptr<Session> s_;
+};
+
+}  // namespace
+
+MemoryField Other(FieldType type, std::string name) {
+  // Fields of other types have no AllowZeroLength in their properties.
+  MemoryField f;
+  f.type = type;
+  f.name = std::move(name);
+  f.stored = false;
+  return f;
+}
+
+MemoryField Text(std::string name, Truth allow) {
+  return {kTypeText, std::move(name), allow};
+}
+
+MemoryField Memo(std::string name, Truth allow) {
+  return {kTypeMemo, std::move(name), allow};
+}
+
+MemoryField Calculated(FieldType type, std::string name) {
+  MemoryField f = Other(type, std::move(name));
+  f.calculated = true;
+  f.stored = false;
+  return f;
+}
+
+MemoryEngine::MemoryEngine() : open_count_(std::make_shared<int>(0)) {}
+MemoryEngine::~MemoryEngine() = default;
+
+MemoryDbFile& MemoryEngine::AddFile(const std::string& path, std::vector<MemoryTable> tables,
+                                    std::optional<std::string> password) {
+  auto file = std::make_shared<MemoryDbFile>();
+  file->tables = std::move(tables);
+  file->password = std::move(password);
+  files_[path] = file;
+  return *file;
+}
+
+MemoryDbFile& MemoryEngine::file(const std::string& path) { return *files_.at(path); }
+const MemoryDbFile& MemoryEngine::file(const std::string& path) const {
+  return *files_.at(path);
+}
+
+void MemoryEngine::FailOpen(const std::string& path, int number, std::string text) {
+  auto& file = files_[path];
+  if (!file) file = std::make_shared<MemoryDbFile>();
+  file->open_failure = number;
+  file->open_failure_text = text.empty()
+                                ? "Cannot open '" + path + "' (error " + std::to_string(number) + ")."
+                                : std::move(text);
+}
+
+void MemoryEngine::FailWrite(const std::string& path, const std::string& table,
+                             const std::string& field, int number) {
+  StoredField(path, table, field).fail_write = number;
+}
+
+void MemoryEngine::FailTableDefs(const std::string& path, int number) {
+  file(path).tabledefs_failure = number;
+}
+
+MemoryField& MemoryEngine::StoredField(const std::string& path, const std::string& table,
+                                       const std::string& field) {
+  for (MemoryTable& t : file(path).tables) {
+    if (t.name != table) continue;
+    for (MemoryField& f : t.fields) {
+      if (f.name == field) return f;
+    }
+  }
+  throw std::out_of_range("no field " + table + "." + field + " in " + path);
+}
+
+int MemoryEngine::total_set_calls(const std::string& path) const {
+  int n = 0;
+  for (const MemoryTable& t : file(path).tables) {
+    for (const MemoryField& f : t.fields) n += f.set_calls;
+  }
+  return n;
+}
+
+std::unique_ptr<Database> MemoryEngine::OpenDatabase(const std::string& path,
+                                                     const OpenOptions& options) {
+  open_calls_.push_back(options);
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    throw EngineError(ErrorNumber::kFileNotFound, "cannot find '" + path + "'");
+  }
+  MemoryDbFile& file = *it->second;
+  file.opens.push_back(options);
+  if (file.open_failure) throw EngineError(*file.open_failure, file.open_failure_text);
+  if (file.password && options.password != file.password) {
+    throw EngineError(ErrorNumber::kPasswordRequired, "'" + path + "' needs its password");
+  }
+  auto session = std::make_shared<Session>();
+  session->file = it->second;
+  session->path = path;
+  session->open_count = open_count_;
+  session->read_only = options.read_only;
+  ++*open_count_;
+  return std::make_unique<MemoryDatabase>(std::move(session));
+}
+
+}  // namespace azl::testing

@@ -1,0 +1,123 @@
+// An in-memory DBEngine, for the tests of everything built on the engine
+// interface (the editor, azl). Test code only.
+//
+// It holds "files" by path, each a list of tables with typed, named fields
+// and their AllowZeroLength settings. Files live in the engine and outlive
+// every Database opened on them, so a test can open, act, and look at the
+// file's state and counters afterwards; a second open sees earlier writes.
+//
+// It keeps the rules of engine.h the way the Jet engine keeps them (the
+// contract test in dbengine/engine_contract_test.cpp runs the same cases
+// over both):
+//   - FindTableDef and SetAllowZeroLengths match names with NamesEqual;
+//   - a write of the value a stored field already has touches nothing (it
+//     is counted in set_calls, not in writes);
+//   - only text and memo fields take the property, and no calculated field
+//     does: the others refuse with kInvalidOperation;
+//   - a database opened read-only refuses writes with kReadOnly;
+//   - handles of a closed database throw kObjectClosed.
+// Tables are enumerated in the order the test gives them, which stands for
+// the engine's order.
+//
+// What a real file cannot easily produce is made on request: an open that
+// fails with a given number, a database password, a failing write, a failing
+// table enumeration.
+#ifndef AZLEDIT_DBENGINE_TESTING_MEMORY_ENGINE_H_
+#define AZLEDIT_DBENGINE_TESTING_MEMORY_ENGINE_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbengine/engine.h"
+
+namespace azl::testing {
+
+struct MemoryField {
+  FieldType type = kTypeText;
+  std::string name;
+  Truth allow_zero_length = kFalse;
+  bool stored = true;       // false: the property is absent and reads kFalse
+  bool calculated = false;  // reads kFalse, not stored, refuses every write
+  std::optional<int> fail_write = std::nullopt;  // the error number every write raises
+
+  int set_calls = 0;  // SetAllowZeroLength calls on an open database
+  int writes = 0;     // of those, the ones that changed the file
+};
+
+struct MemoryTable {
+  std::string name;
+  std::vector<MemoryField> fields;
+};
+
+struct MemoryDbFile {
+  std::vector<MemoryTable> tables;
+  std::optional<std::string> password;  // required to open, if set
+
+  // Failures on request.
+  std::optional<int> open_failure;  // every open fails with this number
+  std::string open_failure_text;
+  std::optional<int> tabledefs_failure;  // TableDefs() fails with this number
+  // The changing write with this 0-based index (counted over the file)
+  // fails with kIoError and changes nothing.
+  std::optional<int> fail_write_at;
+
+  // Counters and records for the tests to inspect.
+  int writes = 0;  // writes that changed a field, over every open
+  int flushes = 0;
+  std::vector<OpenOptions> opens;  // every attempt on this file, in order
+};
+
+// Shorthands for building tables.
+MemoryField Text(std::string name, Truth allow = kFalse);
+MemoryField Memo(std::string name, Truth allow = kFalse);
+MemoryField Other(FieldType type, std::string name);
+MemoryField Calculated(FieldType type, std::string name);
+
+class MemoryEngine final : public DBEngine {
+ public:
+  MemoryEngine();
+  ~MemoryEngine() override;
+
+  // A file at path holding tables; a password makes opens without it (or
+  // with another one) fail with kPasswordRequired.
+  MemoryDbFile& AddFile(const std::string& path, std::vector<MemoryTable> tables,
+                        std::optional<std::string> password = std::nullopt);
+  // The file at path; throws std::out_of_range if there is none.
+  MemoryDbFile& file(const std::string& path);
+  const MemoryDbFile& file(const std::string& path) const;
+
+  // Every open of path fails with number (the file need not exist).
+  void FailOpen(const std::string& path, int number, std::string text = "");
+  // Writes to this field raise number.
+  void FailWrite(const std::string& path, const std::string& table, const std::string& field,
+                 int number);
+  // Enumerating the tables of path raises number.
+  void FailTableDefs(const std::string& path, int number);
+
+  // The stored field, by exact names; throws std::out_of_range if there is
+  // none (which fails the test that asked).
+  MemoryField& StoredField(const std::string& path, const std::string& table,
+                           const std::string& field);
+  int flushes(const std::string& path) const { return file(path).flushes; }
+  int total_set_calls(const std::string& path) const;
+  // Databases opened through this engine and not yet closed.
+  int open_databases() const { return *open_count_; }
+  // The options of every open call, in order, for every path (also paths
+  // with no file).
+  const std::vector<OpenOptions>& open_calls() const { return open_calls_; }
+
+  std::unique_ptr<Database> OpenDatabase(const std::string& path,
+                                         const OpenOptions& options = {}) override;
+
+ private:
+  std::map<std::string, std::shared_ptr<MemoryDbFile>> files_;
+  std::vector<OpenOptions> open_calls_;
+  std::shared_ptr<int> open_count_;
+};
+
+}  // namespace azl::testing
+
+#endif  // AZLEDIT_DBENGINE_TESTING_MEMORY_ENGINE_H_
