@@ -2,7 +2,6 @@
 // clear database error (exit 1, "azl: FILE: TEXT (error N)"), writes
 // nothing, and crashes nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -88,7 +87,7 @@ TEST(BadInputTest, EachGivesAClearErrorAndWritesNothing) {
 }
 
 TEST(BadInputTest, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (!azl::testing::UnreadableFilesStopUs()) GTEST_SKIP() << "this process reads every file";
   ScratchDir dir;
   const fs::path path = dir.path() / "locked.mdb";
   WriteFileBytes(path, Fixture());

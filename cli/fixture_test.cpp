@@ -14,6 +14,7 @@
 
 #include "cli/run_in_process.h"
 #include "dbengine/engine.h"
+#include "dbengine/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl::cli::testing {
@@ -198,24 +199,38 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The table f_..._Data of this file is a system table by its catalog flags
-// but not by its name, so it is listed, as the window would list it. Its
-// fields (from the fixture notes: text FileName and FileType, memo FileURL,
-// no properties at all) read False and not stored.
-TEST(SharedFixtureTest, ListsATableThatIsSystemByFlagButNotByName) {
-  auto path = azl::testing::SharedFixture("real/jet4-datetest-memo-f-data-table.mdb");
-  if (!path) GTEST_SKIP() << "not in the shared fixture folder";
+// Tables that hold the values of complex columns (f_<GUID>_..., marked by
+// their catalog flags) are no table definitions: neither listed nor found by
+// name. The MSys... tables stay in the engine's list; azl hides them by name.
+TEST(SharedFixtureTest, LeavesOutTheTablesOfComplexColumns) {
+  struct Case {
+    std::string file;
+    std::string tables;
+    std::string hidden;  // one of the left-out tables
+    bool shared = false;  // only in ../shared/fixtures (no licence stated)
+  };
+  const Case kCases[] = {
+      {"real/jet4-datetest-memo-f-data-table.mdb", "DateTest\n",
+       "f_75A72A8786B149369D90EB962DAB8A2C_Data", true},
+      {"real/ace14-complex-fields.accdb", "Table1\n",
+       "f_FCC66D28D650455480D923D1BD446BA6_multi-value-data"},
+      {"real/ace14-calculated-fields.accdb", "Table1\n", "f_BEB1C424567B4F848D2A3541BE7E10F4_Data"},
+  };
   std::unique_ptr<DBEngine> engine = NewJetEngine();
-  AzlResult tables = RunAzl(*engine, {"tables", path->string()});
-  EXPECT_EQ(tables.out, "DateTest\nf_75A72A8786B149369D90EB962DAB8A2C_Data\n");
-  AzlResult fields = RunAzl(*engine, {"fields", "--json", path->string(),
-                                      "f_75A72A8786B149369D90EB962DAB8A2C_Data"});
-  EXPECT_EQ(fields.out,
-            "{\"fields\":[\n"
-            "{\"table\":\"f_75A72A8786B149369D90EB962DAB8A2C_Data\",\"field\":\"FileName\",\"type\":\"TEXT\",\"allowZeroLength\":false,\"stored\":false},\n"
-            "{\"table\":\"f_75A72A8786B149369D90EB962DAB8A2C_Data\",\"field\":\"FileType\",\"type\":\"TEXT\",\"allowZeroLength\":false,\"stored\":false},\n"
-            "{\"table\":\"f_75A72A8786B149369D90EB962DAB8A2C_Data\",\"field\":\"FileURL\",\"type\":\"MEMO\",\"allowZeroLength\":false,\"stored\":false}\n"
-            "]}\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    auto path = c.shared ? azl::testing::SharedFixture(c.file)
+                         : std::optional<std::filesystem::path>(DataFile(c.file));
+    if (!path) continue;  // not in the shared fixture folder
+    EXPECT_EQ(RunAzl(*engine, {"tables", path->string()}).out, c.tables);
+    AzlResult fields = RunAzl(*engine, {"fields", path->string(), c.hidden});
+    EXPECT_EQ(fields.status, 1);
+    EXPECT_NE(fields.err.find("(error 3265)"), std::string::npos) << fields.err;
+    auto db = engine->OpenDatabase(path->string(), {.read_only = true});
+    bool has_system_tables = false;
+    for (const auto& t : db->TableDefs()) has_system_tables |= t->Name() == "MSysObjects";
+    EXPECT_TRUE(has_system_tables);
+  }
 }
 
 TEST(FixtureErrorTest, RefusalsAreDatabaseErrorsWithTheirNumbers) {
@@ -224,7 +239,8 @@ TEST(FixtureErrorTest, RefusalsAreDatabaseErrorsWithTheirNumbers) {
     std::string number;
   };
   const Case kCases[] = {
-      {DataFile("real/ace14-agile-encrypted.accdb").string(), "(error 3031)\n"},  // no password
+      {DataFile("real/ace14-agile-encrypted.accdb").string(),
+       azl::jet::OfficeEncryptionAvailable() ? "(error 3031)\n" : "(error 3170)\n"},
       {DataFile("real/jet4-password-protected.mdb").string(), "(error 3031)\n"},  // no password
       {DataFile("real/no-such-file.mdb").string(), "(error 3024)\n"},
       {DataFile("real/README.md").string(), "(error 3343)\n"},
@@ -272,6 +288,7 @@ TEST(FixtureDryRunTest, PredictsChangesFromTheOracleAndLeavesTheFileAlone) {
 // A password-protected .accdb, each kind of Office encryption: azl asks for
 // the password once it is needed, and a bulk set on a copy reads back.
 TEST(EncryptedFixtureTest, SetAllowReadsBackWithThePassword) {
+  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   struct Case {
     const char* file;
     const char* password;

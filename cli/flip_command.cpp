@@ -44,7 +44,10 @@ int RunFlip(const CommandContext& context) {
   FlushGuard flush(context.db, !inv.dry_run);
   const Truth old_value = field->AllowZeroLength();
   Truth new_value = old_value != kFalse ? kFalse : kTrue;
-  if (!inv.dry_run) {
+  if (inv.dry_run) {
+    // Refuses what the real flip would refuse (a calculated field, damage).
+    table->CheckAllowZeroLengths({{field->Name(), new_value}});
+  } else {
     field->SetAllowZeroLength(new_value);
     new_value = field->AllowZeroLength();
   }

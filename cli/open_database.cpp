@@ -1,20 +1,10 @@
 #include "cli/open_database.h"
 
-#include <cstring>
 #include <utility>
 
+#include "cli/console.h"
+
 namespace azl::cli {
-namespace {
-
-// Overwrites the characters before the string is freed, so the password
-// does not linger in freed heap memory. explicit_bzero is not removed by
-// the optimiser the way a plain memset before destruction may be.
-void Wipe(std::string& secret) {
-  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
-  secret.clear();
-}
-
-}  // namespace
 
 std::unique_ptr<Database> OpenDatabase(DBEngine& engine, const std::string& path,
                                        bool read_only, PasswordSource& passwords) {
@@ -30,10 +20,10 @@ std::unique_ptr<Database> OpenDatabase(DBEngine& engine, const std::string& path
   std::optional<std::string> password = passwords.Password(path);
   if (!password) throw *first_error;
   options.password = std::move(*password);
-  Wipe(*password);
+  WipeSecret(*password);
   struct WipeOnExit {
     std::string& secret;
-    ~WipeOnExit() { Wipe(secret); }
+    ~WipeOnExit() { WipeSecret(secret); }
   } wipe{*options.password};
   return engine.OpenDatabase(path, options);
 }

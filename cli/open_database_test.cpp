@@ -3,12 +3,12 @@
 #include "cli/open_database.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/run_in_process.h"
 #include "cli/run.h"
 #include "cli/terminal_password.h"
@@ -62,11 +62,11 @@ TEST_F(PasswordTest, OtherOpenErrorsDoNotAskForAPassword) {
 
 TEST(EnvironmentPasswordTest, TakesTheVariableEvenWhenEmptyAndNeverAsksWithoutATerminal) {
   EnvironmentOrTerminalPassword source(/*may_ask_terminal=*/false);
-  ASSERT_EQ(setenv(kPasswordVariable, kSecret, 1), 0);
+  ASSERT_TRUE(SetEnvironment(kPasswordVariable, kSecret));
   EXPECT_EQ(source.Password("x.mdb"), kSecret);
-  ASSERT_EQ(setenv(kPasswordVariable, "", 1), 0);
+  ASSERT_TRUE(SetEnvironment(kPasswordVariable, ""));
   EXPECT_EQ(source.Password("x.mdb"), "");
-  ASSERT_EQ(unsetenv(kPasswordVariable), 0);
+  ASSERT_TRUE(SetEnvironment(kPasswordVariable, std::nullopt));
   EXPECT_EQ(source.Password("x.mdb"), std::nullopt);
 }
 

@@ -45,7 +45,9 @@ int RunSet(const CommandContext& context) {
     for (auto& field : table->Fields()) {
       const FieldType type = field->Type();
       const bool chosen = (type == kTypeText && inv.text) || (type == kTypeMemo && inv.memo);
-      if (!chosen) continue;
+      // A calculated field is listed but has no AllowZeroLength: a bulk
+      // update passes it over instead of stopping there.
+      if (!chosen || !field->HasAllowZeroLength()) continue;
       // A field whose value is not stored reads False, and is left alone by
       // --disallow like one that stores False: the value is compared, as
       // the window's update does, not whether it is stored.
@@ -56,6 +58,9 @@ int RunSet(const CommandContext& context) {
     }
     if (changes.empty()) continue;
     if (inv.dry_run) {
+      // The engine's own checks, the ones the real write makes first: a dry
+      // run refuses what the real run would refuse.
+      table->CheckAllowZeroLengths(settings);
       PrintChanges(context, *table, changes, wanted);
       continue;
     }

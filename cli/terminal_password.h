@@ -27,12 +27,6 @@ class EnvironmentOrTerminalPassword final : public PasswordSource {
   bool may_ask_terminal_;
 };
 
-// Reads one line from stdin with echo off, after writing prompt to the
-// controlling terminal (stderr if there is none). The terminal's settings
-// are restored afterwards, also when the user interrupts with a signal.
-// Returns nothing at end of input or on a read error.
-std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt);
-
 }  // namespace azl::cli
 
 #endif  // AZLEDIT_CLI_TERMINAL_PASSWORD_H_

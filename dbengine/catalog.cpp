@@ -1,5 +1,7 @@
 #include "dbengine/catalog.h"
 
+#include <unordered_map>
+
 #include "dbengine/coding.h"
 #include "dbengine/usage_map.h"
 
@@ -70,6 +72,9 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
   };
   std::vector<Candidate> candidates;
   bool have_container = false;
+  // How many catalog rows point at each long-value row with their LvProp
+  // (inline blobs live in their own row and cannot be shared).
+  std::unordered_map<std::uint32_t, std::size_t> blob_users;
 
   for (PageNo page_no : *map) {
     auto image = pages.Read(page_no);
@@ -90,6 +95,24 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
                                 rd.location.page.value(), rd.location.offset);
       if (!row.ok()) return row.status();
       const std::int64_t pg = rd.location.page.value();
+
+      // Counted for every object, not only tables: a table may share its
+      // blob with a form. A row whose LvProp does not decode matters only
+      // if it turns out to be a table.
+      std::optional<PropertyColumnLocation> properties;
+      Status properties_status;
+      if (cols.lvprop) {
+        auto lv = row->Value(*cols.lvprop);
+        if (!lv.ok()) {
+          properties_status = lv.status();
+        } else if (*lv) {
+          properties = LocatePropertyColumn(row->bytes(), *cols.lvprop, **lv);
+          if (properties->data.size() >= kLongValueHeaderSize &&
+              properties->header.kind != kLongValueInline) {
+            ++blob_users[properties->header.first.Encode()];
+          }
+        }
+      }
 
       auto type = ReadInteger(*row, *cols.type, 2, pg);
       auto parent = ReadInteger(*row, *cols.parent_id, 4, pg);
@@ -127,20 +150,24 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
         if (!flags.ok()) return flags.status();
         t.flags = flags->value_or(0);
       }
-      if (cols.lvprop) {
-        auto lv = row->Value(*cols.lvprop);
-        if (!lv.ok()) return lv.status();
-        if (*lv) {
-          t.properties = LocatePropertyColumn(row->bytes(), *cols.lvprop, **lv);
-        }
+      if ((t.flags & (kObjectFlagSystem | kObjectFlagComplexData)) ==
+          (kObjectFlagSystem | kObjectFlagComplexData)) {
+        continue;
       }
+      if (!properties_status.ok()) return properties_status;
+      t.properties = std::move(properties);
       candidates.push_back({parent_id, std::move(t)});
     }
   }
 
   if (have_container) {
     for (Candidate& c : candidates) {
-      if (c.parent_id == cat.tables_container_id) cat.tables.push_back(std::move(c.table));
+      if (c.parent_id != cat.tables_container_id) continue;
+      const std::optional<PropertyColumnLocation>& p = c.table.properties;
+      if (p && p->data.size() >= kLongValueHeaderSize && p->header.kind != kLongValueInline) {
+        c.table.properties_shared = blob_users[p->header.first.Encode()] > 1;
+      }
+      cat.tables.push_back(std::move(c.table));
     }
   }
   return cat;
@@ -148,12 +175,12 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
 
 Status RereadCatalogRow(PageSource& pages, const Catalog& catalog, CatalogTable& table) {
   RowLocation& loc = table.row;
-  auto row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
+  // Through the slot: the row may have moved to another page since.
+  auto row = ReadRowBySlot(pages, loc.slot_page, loc.slot_row, "catalog");
   if (!row.ok()) return row.status();
   auto view = RowView::Parse(row->bytes(), pages.layout(), catalog.definition.has_variable_columns());
   if (!view.ok()) return view.status();
-  loc.offset = row->location.offset;
-  loc.length = row->location.length;
+  loc = row->location;
   if (!catalog.lvprop) return Status::Ok();
   auto lv = view->Value(*catalog.lvprop);
   if (!lv.ok()) return lv.status();

@@ -6,6 +6,9 @@
 //   - local tables: Type 1 with that ParentId; their definition is on page
 //     Id & 0xFFFFFF. Linked tables (Types 4 and 6) and queries have no local
 //     design and are left out.
+// Tables that hold the values of complex columns are left out too (see
+// kObjectFlagComplexData); the MSys... system tables stay, callers filter
+// them by name.
 // Columns are found by name, never by position. Rows come from the pages in
 // MSysObjects' owned-pages map whose owner field is page 2; freed pages keep
 // stale rows, so the map decides, never a scan of the file.
@@ -33,6 +36,13 @@ namespace azl::jet {
 inline constexpr std::int16_t kObjectLocalTable = 1;
 inline constexpr std::int32_t kTablesContainerParent = 0x0F000000;
 inline constexpr std::uint32_t kObjectIdPageMask = 0x00FFFFFF;
+// Catalog flags of the tables that hold the values of ACE complex columns
+// (attachment, multi-value, version history), named f_<GUID>_...: the
+// system bit and 0x00080000, which no other table carries in any file we
+// have seen (the MSysComplexType_* tables have 0x80030000, the data tables
+// 0x800A0000). Access does not list them as table definitions.
+inline constexpr std::uint32_t kObjectFlagSystem = 0x80000000;
+inline constexpr std::uint32_t kObjectFlagComplexData = 0x00080000;
 
 // Where a table's LvProp column data is in its catalog row.
 struct PropertyColumnLocation {
@@ -56,6 +66,10 @@ struct CatalogTable {
   RowLocation row;                 // the catalog row (slot and real bytes)
   // Nothing when LvProp is NULL: the table has no property blob.
   std::optional<PropertyColumnLocation> properties;
+  // Another catalog row's LvProp points at the same long-value row. The
+  // file is damaged: writing this blob would change the other object too,
+  // and freeing its old rows would take the other's away.
+  bool properties_shared = false;
 };
 
 struct Catalog {

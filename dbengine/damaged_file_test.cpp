@@ -5,16 +5,14 @@
 // structure is).
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "dbengine/engine.h"
+#include "dbengine/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl {
@@ -246,7 +244,7 @@ TEST(OpenPathTest, MissingFileMessageNamesTheFile) {
 }
 
 TEST(OpenPathTest, UnreadableFileIsNoPermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (!azl::testing::UnreadableFilesStopUs()) GTEST_SKIP() << "this process reads every file";
   ScratchCopy copy(DataFile(kJet4));
   fs::permissions(copy.path(), fs::perms::none);
   EXPECT_EQ(OpenError(copy.str()), ErrorNumber::kNoPermission);
@@ -257,7 +255,7 @@ TEST(OpenPathTest, FileWeMayNotWriteOpensReadOnly) {
   fs::permissions(copy.path(), fs::perms::owner_read);
   auto db = NewJetEngine()->OpenDatabase(copy.str());
   // Root may write anyway; then the file is simply writable.
-  if (::geteuid() != 0) {
+  if (azl::testing::ReadOnlyFilesStopUs()) {
     EXPECT_TRUE(db->IsReadOnly());
   }
   EXPECT_EQ(db->FindTableDef("Table1")->Fields().size(), 9u);
@@ -275,6 +273,7 @@ TEST(OpenProtectionTest, PasswordAndEncryption) {
   // A password given for a file without one is not needed and does no harm.
   EXPECT_EQ(OpenError(DataFile("real/jet4-no-password-sibling.mdb").string(), right), 0);
   // An Office-encrypted .accdb: its encryption password.
+  if (!jet::OfficeEncryptionAvailable()) return;  // a build without libcrypto refuses it
   const std::string encrypted_file = DataFile("real/ace14-agile-encrypted.accdb").string();
   EXPECT_EQ(OpenError(encrypted_file), ErrorNumber::kPasswordRequired);
   EXPECT_EQ(OpenError(encrypted_file, wrong), ErrorNumber::kPasswordRequired);

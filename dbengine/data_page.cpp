@@ -8,6 +8,10 @@ namespace {
 // An overflow pointer leads to the row's new home; Access never moves a row
 // twice without updating the pointer, so a longer walk is damage (or a loop).
 constexpr int kMaxOverflowHops = 4;
+// A row number is one byte wherever a row is named, and Access keeps pages
+// at 255 rows or fewer. A page claiming more would let row 256 alias row 0,
+// and a write meant for one object land in another's row.
+constexpr std::uint16_t kMaxRows = 255;
 
 }  // namespace
 
@@ -17,6 +21,10 @@ Result<DataPage> DataPage::Parse(PageRef image, PageNo number, const FormatLayou
     return Corrupt(number.value(), 0, "data page type");
   }
   const std::uint16_t rows = Load16(&p[layout.data_row_count]);
+  if (rows > kMaxRows) {
+    return Corrupt(number.value(), static_cast<std::int64_t>(layout.data_row_count),
+                   "row count (" + std::to_string(rows) + " rows; a page holds at most 255)");
+  }
   if (layout.data_row_table + 2 * static_cast<std::size_t>(rows) > layout.page_size) {
     return Corrupt(number.value(), static_cast<std::int64_t>(layout.data_row_count),
                    "row count (larger than the page)");
@@ -85,6 +93,17 @@ Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& p
   loc.offset = s.start;
   loc.length = s.length;
   return std::optional<RowData>(RowData{loc, here.image()});
+}
+
+Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, std::uint8_t row, const char* what) {
+  auto image = pages.Read(page);
+  if (!image.ok()) return image.status();
+  auto data_page = DataPage::Parse(*image, page, pages.layout());
+  if (!data_page.ok()) return data_page.status();
+  auto data = ReadTableRow(pages, *data_page, row);
+  if (!data.ok()) return data.status();
+  if (!*data) return Corrupt(page.value(), -1, std::string(what) + " row (deleted)");
+  return std::move(**data);
 }
 
 Result<RowData> ReadRowAt(PageSource& pages, RowPointer where, const char* what) {

@@ -108,6 +108,11 @@ struct RowData {
 Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& page,
                                             std::size_t row);
 
+// Reads the row whose slot is row `row` of page `page`, following an
+// overflow pointer as ReadTableRow does. A deleted slot is damage here: the
+// caller holds the slot as a live row's.
+Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, std::uint8_t row, const char* what);
+
 // Reads the row a pointer names on a data page, flags ignored: long-value
 // rows and usage-map rows are reached only through pointers.
 // REQUIRES nothing of the pointer: page and row are checked.

@@ -120,17 +120,30 @@ TEST(DataPageTest, RowExtentsOutsideTheRowAreaAreDamage) {
   EXPECT_FALSE(ParsePage(*pf, crossed).Slot(1).ok());
 }
 
-TEST(DataPageTest, RowCountLargerThanThePageIsDamage) {
-  TestDatabase db(kJet3Layout);
-  auto image = DataPageImage(kJet3Layout, kOwner, {});
-  Store16(&image[8], 1020);  // 10 + 2 * 1020 > 2048
-  const std::uint32_t n = db.Add(image);
-  auto pf = db.Open();
-  ASSERT_TRUE(pf);
-  auto page = DataPage::Parse(*pf->Read(PageNo(n)), PageNo(n), pf->layout());
-  EXPECT_FALSE(page.ok());
-  Store16(&image[8], 1019);  // exactly fills the page: allowed
-  EXPECT_TRUE(DataPage::Parse(std::make_shared<PageImage>(image), PageNo(n), kJet3Layout).ok());
+TEST(DataPageTest, RowCountIsCheckedAgainstThePageAndTheOneByteRowNumber) {
+  struct Case {
+    const FormatLayout* layout;
+    std::uint16_t rows;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {&kJet3Layout, 1020, false},  // 10 + 2 * 1020 > 2048
+      {&kJet3Layout, 256, false},   // row 256 would alias row 0 in every pointer
+      {&kJet4Layout, 256, false},
+      {&kJet3Layout, 255, true},
+      {&kJet4Layout, 255, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.rows);
+    auto image = DataPageImage(*c.layout, kOwner, {});
+    Store16(&image[c.layout->data_row_count], c.rows);
+    // Every slot starts at the page end: zero-length rows that tile.
+    for (std::size_t i = 0; i < c.rows && c.layout->data_row_table + 2 * i + 1 < image.size(); ++i) {
+      Store16(&image[c.layout->data_row_table + 2 * i], static_cast<std::uint16_t>(c.layout->page_size));
+    }
+    auto page = DataPage::Parse(std::make_shared<PageImage>(image), PageNo(3), *c.layout);
+    EXPECT_EQ(page.ok(), c.ok);
+  }
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ class Field {
  public:
   virtual ~Field() = default;
 
+  // For a calculated field, the type of its result, as Access reports it.
   virtual FieldType Type() const = 0;
   virtual const std::string& Name() const = 0;  // UTF-8
 
@@ -108,6 +109,15 @@ class Field {
   // Whether the property is stored at all. A field without it reads false,
   // but the engine does not enforce a value that is not stored.
   virtual bool AllowZeroLengthStored() const = 0;
+
+  // Whether the field has AllowZeroLength at all: text and memo fields do,
+  // calculated ones (whatever their result type) do not. A field without it
+  // reads kFalse, and SetAllowZeroLength on it throws
+  // EngineError(kInvalidOperation) and writes nothing. Bulk updates pass
+  // such fields over.
+  virtual bool HasAllowZeroLength() const {
+    return Type() == kTypeText || Type() == kTypeMemo;
+  }
 
   // Changes the table's design in the file at once. Any non-zero value
   // means true. Writing the value the field already has (stored) touches
@@ -138,6 +148,14 @@ class TableDef {
   // error, and nothing is written. This default checks the names first,
   // then sets the fields one at a time.
   virtual void SetAllowZeroLengths(const std::vector<FieldSetting>& settings);
+
+  // Throws what SetAllowZeroLengths(settings) would throw before its first
+  // write, and writes nothing: a name that is no field of the table, a
+  // field named twice or without AllowZeroLength, a table whose design
+  // cannot be written safely (damage). SetAllowZeroLengths makes the same
+  // checks, so a dry run that calls this refuses what the real run refuses
+  // (except a database open read-only, which a dry run may well be).
+  virtual void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings);
 };
 
 class Database {

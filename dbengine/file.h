@@ -1,18 +1,19 @@
 // The bytes of a database file, read and written at offsets.
 //
 // Everything above this interface deals in whole pages (PageFile); only
-// PosixFile touches storage: a real file through pread/pwrite and fsync. It
-// never maps the file, so a file shortened under us gives an I/O error, not a
-// signal. Test doubles (bytes in memory, injected faults) live in
+// DiskFile touches storage. It never maps the file, so a file shortened under
+// us gives an I/O error, not a signal. Test doubles (bytes in memory, injected faults) live in
 // dbengine/testing/.
 #ifndef AZLEDIT_DBENGINE_FILE_H_
 #define AZLEDIT_DBENGINE_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "dbengine/status.h"
 
@@ -38,15 +39,41 @@ class File {
   virtual Status Truncate(std::uint64_t size) = 0;
 };
 
-class PosixFile final : public File {
- public:
-  // Opens path for reading, and for writing too when writable is true.
-  // Errors: kNotFound, kNoPermission, kCorruption for a directory, kIoError.
-  static Result<std::unique_ptr<PosixFile>> Open(const std::string& path, bool writable);
+// How a DiskFile is opened. Every mode lets other processes open the file
+// for reading and writing too (on Windows: FILE_SHARE_READ | FILE_SHARE_WRITE,
+// never FILE_SHARE_DELETE, so a file in use cannot be deleted under us);
+// who may write is settled by locks, not by share modes.
+enum class OpenMode {
+  kRead,
+  kReadWrite,
+  kReadWriteCreate,  // makes the file, empty, if it is missing
+};
 
-  ~PosixFile() override;
-  PosixFile(const PosixFile&) = delete;
-  PosixFile& operator=(const PosixFile&) = delete;
+// A byte-range lock: any number of shared holders, or one exclusive one.
+enum class LockKind { kShared, kExclusive };
+
+// A file on disk: the engine's one door to the operating system's files.
+// POSIX (pread/pwrite, fsync, flock and open-file-description locks) and
+// Win32 (CreateFileW, ReadFile/WriteFile at an offset, FlushFileBuffers,
+// LockFileEx) implement it; nothing else in the engine includes a platform
+// header.
+//
+// Paths are UTF-8 everywhere above this class; the Win32 side converts them
+// to UTF-16 at the call, so any name the file system takes works.
+//
+// Locks belong to this open file (not to the process): a second DiskFile on
+// the same path, in this process or another, conflicts with it, and closing
+// one never drops another's locks. Every lock ends when the file is closed.
+class DiskFile final : public File {
+ public:
+  // Errors: kNotFound, kInvalidPath (not a valid name), kNoPermission,
+  // kInUse (another program opened it without sharing), kCorruption for a
+  // folder or anything but a regular file, kIoError.
+  static Result<std::unique_ptr<DiskFile>> Open(const std::string& path, OpenMode mode);
+
+  ~DiskFile() override;
+  DiskFile(const DiskFile&) = delete;
+  DiskFile& operator=(const DiskFile&) = delete;
 
   std::uint64_t Size() const override;
   Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
@@ -54,16 +81,39 @@ class PosixFile final : public File {
   Status Sync() override;
   Status Truncate(std::uint64_t size) override;
 
-  // Takes an exclusive advisory lock on the whole file for as long as it
-  // stays open, or fails with kInUse when another open file holds it.
+  // The one-writer lock: exclusive, for as long as the file stays open, or
+  // kInUse at once when another open file holds it. It never stops anyone
+  // from reading. (POSIX: flock on the whole file, which other tools can
+  // take too; Win32: a byte far past any data, since Windows range locks
+  // block reads of the bytes they cover.)
   Status TryLockExclusive();
 
- private:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  // Locks length bytes from offset without waiting: kInUse when another open
+  // file holds a conflicting lock on any of them. The range may lie past the
+  // end of the file. Ranges locked on Windows cannot be read or written
+  // through other handles, so lock only bytes that hold no data.
+  // REQUIRES: length > 0 and offset + length < 2^63.
+  Status TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind);
 
-  int fd_;
+  // Ends a lock taken by TryLockRange with exactly this offset and length.
+  Status UnlockRange(std::uint64_t offset, std::uint64_t length);
+
+ private:
+  // handle: a file descriptor (POSIX) or a HANDLE (Win32).
+  DiskFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+
+  std::intptr_t handle_;
   std::string path_;
 };
+
+// Whether new files may be made in folder ("" is the working folder): a
+// database in a folder we may not write to opens read-only.
+bool FolderIsWritable(const std::string& folder);
+
+// A UTF-8 path as std::filesystem takes it. (On Windows, constructing a
+// path from std::string would read it in the ANSI code page.)
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string PathToUtf8(const std::filesystem::path& path);
 
 }  // namespace azl::jet
 

@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -86,26 +85,101 @@ TEST(FileTest, FaultyFileCrashKeepsTheSyncedWritesAndAnyChosenOthers) {
   }
 }
 
-TEST(FileTest, PosixFileShortenedUnderUsGivesAnError) {
+TEST(DiskFileTest, ShortenedUnderUsGivesAnError) {
   azl::testing::ScratchDir dir;
   const auto path = dir.path() / "f.bin";
   azl::testing::WriteFileBytes(path, std::string(8192, 'a'));
-  auto f = PosixFile::Open(path.string(), true);
+  auto f = DiskFile::Open(PathToUtf8(path), OpenMode::kReadWrite);
   ASSERT_TRUE(f.ok()) << f.status().message();
   Vec out(4096);
   ASSERT_TRUE((*f)->ReadAt(4096, out).ok());
-  ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+  std::filesystem::resize_file(path, 4096);
   EXPECT_EQ((*f)->ReadAt(4096, out).code(), Code::kIoError);
   ASSERT_TRUE((*f)->WriteAt(4096, Vec(10, 7)).ok());
   EXPECT_TRUE((*f)->Sync().ok());
   EXPECT_EQ((*f)->Size(), 4106u);
+  ASSERT_TRUE((*f)->Truncate(3).ok());
+  EXPECT_EQ((*f)->Size(), 3u);
+  EXPECT_EQ(azl::testing::ReadFileBytes(path), "aaa");
 }
 
-TEST(FileTest, PosixFileOpenErrors) {
+TEST(DiskFileTest, OpenErrors) {
   azl::testing::ScratchDir dir;
-  EXPECT_EQ(PosixFile::Open((dir.path() / "missing").string(), false).status().code(),
-            Code::kNotFound);
-  EXPECT_EQ(PosixFile::Open(dir.path().string(), false).status().code(), Code::kCorruption);
+  const std::string missing = PathToUtf8(dir.path() / "missing");
+  EXPECT_EQ(DiskFile::Open(missing, OpenMode::kRead).status().code(), Code::kNotFound);
+  EXPECT_EQ(DiskFile::Open(missing, OpenMode::kReadWrite).status().code(), Code::kNotFound);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));  // only kReadWriteCreate makes it
+  EXPECT_EQ(DiskFile::Open(PathToUtf8(dir.path()), OpenMode::kRead).status().code(),
+            Code::kCorruption);
+}
+
+// Names reach the file system intact, whatever their script: UTF-8 here is
+// UTF-16 at the Windows boundary.
+TEST(DiskFileTest, NonAsciiNamesRoundTrip) {
+  azl::testing::ScratchDir dir;
+  const std::string name = "Gr\xc3\xb6\xc3\x9f""e \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x93\x81.mdb";
+  const std::string path = PathToUtf8(dir.path()) + "/" + name;
+  {
+    auto f = DiskFile::Open(path, OpenMode::kReadWriteCreate);
+    ASSERT_TRUE(f.ok()) << f.status().message();
+    ASSERT_TRUE((*f)->WriteAt(0, Vec{1, 2, 3}).ok());
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(PathToUtf8(entry.path().filename()));
+  }
+  EXPECT_EQ(names, std::vector<std::string>{name});
+  auto again = DiskFile::Open(path, OpenMode::kRead);
+  ASSERT_TRUE(again.ok()) << again.status().message();
+  EXPECT_EQ((*again)->Size(), 3u);
+  EXPECT_TRUE(FolderIsWritable(PathToUtf8(dir.path())));
+  EXPECT_FALSE(FolderIsWritable(PathToUtf8(dir.path() / "no such folder")));
+}
+
+// Two opens of one file stand for two users: locks belong to the open file,
+// so they conflict even within one process.
+TEST(DiskFileTest, ByteRangeLocksConflictBetweenOpenFiles) {
+  azl::testing::ScratchDir dir;
+  const std::string path = PathToUtf8(dir.path() / "f.ldb");
+  auto a = DiskFile::Open(path, OpenMode::kReadWriteCreate);
+  auto b = DiskFile::Open(path, OpenMode::kReadWriteCreate);
+  ASSERT_TRUE(a.ok() && b.ok());
+  DiskFile& x = **a;
+  DiskFile& y = **b;
+  constexpr std::uint64_t kFar = 0x10000000;  // past the end, as lock ranges usually are
+
+  // Shared with shared is fine; exclusive conflicts with either.
+  ASSERT_TRUE(x.TryLockRange(kFar, 10, LockKind::kShared).ok());
+  EXPECT_TRUE(y.TryLockRange(kFar + 5, 1, LockKind::kShared).ok());
+  EXPECT_EQ(y.TryLockRange(kFar + 9, 2, LockKind::kExclusive).code(), Code::kInUse);
+  ASSERT_TRUE(y.UnlockRange(kFar + 5, 1).ok());
+  ASSERT_TRUE(x.UnlockRange(kFar, 10).ok());
+
+  ASSERT_TRUE(x.TryLockRange(kFar, 1, LockKind::kExclusive).ok());
+  EXPECT_EQ(y.TryLockRange(kFar, 1, LockKind::kShared).code(), Code::kInUse);
+  EXPECT_EQ(y.TryLockRange(kFar, 1, LockKind::kExclusive).code(), Code::kInUse);
+  EXPECT_TRUE(y.TryLockRange(kFar + 1, 1, LockKind::kExclusive).ok());  // the next byte is free
+  ASSERT_TRUE(x.UnlockRange(kFar, 1).ok());
+  EXPECT_TRUE(y.TryLockRange(kFar, 1, LockKind::kExclusive).ok());
+
+  // Closing a file ends its locks, and only its own.
+  b->reset();
+  EXPECT_TRUE(x.TryLockRange(kFar, 2, LockKind::kExclusive).ok());
+}
+
+TEST(DiskFileTest, OneWriterLockPerFileWhichReadersIgnore) {
+  azl::testing::ScratchDir dir;
+  const auto path = dir.path() / "f.mdb";
+  azl::testing::WriteFileBytes(path, "abcd");
+  auto a = DiskFile::Open(PathToUtf8(path), OpenMode::kReadWrite);
+  auto b = DiskFile::Open(PathToUtf8(path), OpenMode::kReadWrite);
+  ASSERT_TRUE(a.ok() && b.ok());
+  ASSERT_TRUE((*a)->TryLockExclusive().ok());
+  EXPECT_EQ((*b)->TryLockExclusive().code(), Code::kInUse);
+  Vec out(4);
+  EXPECT_TRUE((*b)->ReadAt(0, out).ok());
+  a->reset();
+  EXPECT_TRUE((*b)->TryLockExclusive().ok());
 }
 
 }  // namespace

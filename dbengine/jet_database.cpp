@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include <unistd.h>
-
 #include "dbengine/file.h"
 #include "dbengine/office_crypto.h"
 
@@ -24,7 +22,7 @@ Status CheckPath(const std::string& path) {
   if (path.find_first_of("*?") != std::string::npos) {
     return Status::Error(Code::kInvalidPath, "the name holds a wildcard");
   }
-  const fs::path p(path);
+  const fs::path p = PathFromUtf8(path);
   std::error_code ec;
   const fs::path folder = p.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
@@ -77,15 +75,52 @@ void CheckTakesAllowZeroLength(const ColumnDef& column) {
   }
 }
 
+// Writing a table's blob when another catalog row points at it too would
+// change that object as well (and freeing the old rows would take its blob
+// away): damage, refused before anything is written.
+void CheckDesignWritable(DatabaseState& state, std::size_t table) {
+  const TableState& t = state.table(table);
+  if (t.catalog.properties_shared) {
+    state.Throw(Status::Error(Code::kCorruption,
+                              "the properties of table " + t.catalog.name +
+                                  " are shared with another object of the catalog, so they "
+                                  "cannot be changed safely; nothing was written"));
+  }
+}
+
+// The type Access reports for a column. A calculated column's descriptor
+// holds a storage type, not always its result's (a Currency result is
+// stored as Double, a Boolean one as Integer); the result type is its
+// ResultType property, a stored type code. Without that property, a
+// calculated text column of length 0 is taken for a memo result, as the
+// files we have show it.
+FieldType ReportedType(DatabaseState& state, std::size_t table, const ColumnDef& column) {
+  if (!column.calculated()) return FieldTypeOf(column.type);
+  if (const PropertyBlob* blob = state.Properties(table)) {
+    if (auto result = blob->IntegerProperty(column.name, "ResultType");
+        result && *result > 0 && *result <= 0xFF) {
+      return FieldTypeOf(static_cast<std::uint8_t>(*result));
+    }
+  }
+  if (column.type == kColText && column.length == 0) return kTypeMemo;
+  return FieldTypeOf(column.type);
+}
+
 class JetField final : public Field {
  public:
   JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
       : state_(std::move(state)), table_(table), column_number_(column.number),
-        name_(column.name), type_(FieldTypeOf(column.type)) {}
+        name_(column.name), calculated_(column.calculated()),
+        type_(calculated_ ? std::optional<FieldType>() : FieldTypeOf(column.type)) {}
 
   FieldType Type() const override {
     state_->CheckOpen();
-    return type_;
+    if (!type_) {
+      const ColumnDef* column = Column();
+      if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
+      type_ = ReportedType(*state_, table_, *column);
+    }
+    return *type_;
   }
   const std::string& Name() const override {
     state_->CheckOpen();
@@ -93,13 +128,18 @@ class JetField final : public Field {
   }
   Truth AllowZeroLength() const override { return Stored().value_or(false) ? kTrue : kFalse; }
   bool AllowZeroLengthStored() const override { return Stored().has_value(); }
+  bool HasAllowZeroLength() const override {
+    const FieldType type = Type();
+    return !calculated_ && (type == kTypeText || type == kTypeMemo);
+  }
 
   void SetAllowZeroLength(Truth value) override {
     state_->CheckOpen();
-    CheckWritable(*state_, name_);
     const ColumnDef* column = Column();
     if (column == nullptr) Throw(ErrorNumber::kItemNotFound, "The field " + name_ + " is gone.");
     CheckTakesAllowZeroLength(*column);
+    CheckDesignWritable(*state_, table_);
+    CheckWritable(*state_, name_);
     const Status s = state_->WriteAllowZeroLengths(table_, {ColumnSetting{column, value != 0}});
     if (!s.ok()) state_->Throw(s);
   }
@@ -117,6 +157,8 @@ class JetField final : public Field {
 
   std::optional<bool> Stored() const {
     state_->CheckOpen();
+    // A calculated field has no AllowZeroLength, whatever its set may hold.
+    if (calculated_) return std::nullopt;
     const PropertyBlob* blob = state_->Properties(table_);
     return blob ? blob->AllowZeroLength(name_) : std::nullopt;
   }
@@ -127,7 +169,9 @@ class JetField final : public Field {
   // the current definition's column of this number (Column()).
   std::uint16_t column_number_;
   std::string name_;
-  FieldType type_;
+  bool calculated_;
+  // A calculated field's type is read from its table's blob on first use.
+  mutable std::optional<FieldType> type_;
 };
 
 class JetTableDef final : public TableDef {
@@ -141,8 +185,33 @@ class JetTableDef final : public TableDef {
   }
 
   void SetAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
-    state_->CheckOpen();
+    std::vector<ColumnSetting> columns = Resolve(settings);
     CheckWritable(*state_, name_);
+    const Status s = state_->WriteAllowZeroLengths(table_, std::move(columns));
+    if (!s.ok()) state_->Throw(s);
+  }
+
+  void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
+    Resolve(settings);
+  }
+
+  std::vector<std::shared_ptr<Field>> Fields() override {
+    state_->CheckOpen();
+    const TableDefinition& def = state_->Definition(table_);
+    std::vector<std::shared_ptr<Field>> fields;
+    fields.reserve(def.columns.size());
+    for (const ColumnDef& c : def.columns) {
+      fields.push_back(std::make_shared<JetField>(state_, table_, c));
+    }
+    return fields;
+  }
+
+ private:
+  // The columns the settings name, after every check a write makes before
+  // its first byte except the read-only one; a dry run and the real write
+  // both decide here.
+  std::vector<ColumnSetting> Resolve(const std::vector<FieldSetting>& settings) {
+    state_->CheckOpen();
     const TableDefinition& def = state_->Definition(table_);
     std::vector<ColumnSetting> columns;
     for (const FieldSetting& s : settings) {
@@ -160,22 +229,10 @@ class JetTableDef final : public TableDef {
       }
       columns.push_back({column, s.value != 0});
     }
-    const Status s = state_->WriteAllowZeroLengths(table_, std::move(columns));
-    if (!s.ok()) state_->Throw(s);
+    if (!columns.empty()) CheckDesignWritable(*state_, table_);
+    return columns;
   }
 
-  std::vector<std::shared_ptr<Field>> Fields() override {
-    state_->CheckOpen();
-    const TableDefinition& def = state_->Definition(table_);
-    std::vector<std::shared_ptr<Field>> fields;
-    fields.reserve(def.columns.size());
-    for (const ColumnDef& c : def.columns) {
-      fields.push_back(std::make_shared<JetField>(state_, table_, c));
-    }
-    return fields;
-  }
-
- private:
   std::shared_ptr<DatabaseState> state_;
   std::size_t table_;
   std::string name_;
@@ -257,13 +314,13 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
   // still look, and the first write says why it cannot be made.
   bool read_only = options.read_only;
   if (!read_only) {
-    const fs::path folder = fs::path(path).parent_path();
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) read_only = true;
+    const fs::path folder = PathFromUtf8(path).parent_path();
+    if (!FolderIsWritable(PathToUtf8(folder))) read_only = true;
   }
-  auto file = PosixFile::Open(path, !read_only);
+  auto file = DiskFile::Open(path, read_only ? OpenMode::kRead : OpenMode::kReadWrite);
   if (!file.ok() && !read_only && file.status().code() == Code::kNoPermission) {
     read_only = true;
-    file = PosixFile::Open(path, false);
+    file = DiskFile::Open(path, OpenMode::kRead);
   }
   if (!file.ok()) return file.status();
   if (!read_only) {
@@ -429,33 +486,40 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   if (!write.ok()) return write.status();
   if (write->pages.empty()) return Status::Ok();
 
-  if (Status s = write->pages.Apply(*pages_); !s.ok()) {
+  const WritePlan& plan = write->pages;
+  Status s = plan.WriteUncommitted(*pages_);
+  Status freed;
+  if (s.ok() && plan.NeedsSyncBeforeCommit()) {
+    s = pages_->Sync();
+    // The sync also made the commits of earlier changes durable: their old
+    // rows may go now. Those pages are long-value pages, never this plan's
+    // commit page, and the plan's own pages are already written.
+    if (s.ok()) freed = FreeUnreferenced();
+  }
+  if (s.ok()) s = plan.WriteCommit(*pages_);
+  if (!s.ok()) {
     write_failed_ = true;
     return s;
   }
-  SetProperties(table, std::move(*write->value), std::move(*write->blob));
-  RememberRoom(property_room_hints_, write->room);
   // From here on the change is made. What fails now is reported as such,
   // and does not stop later writes: the file is sound whatever happens.
-  if (write->pages.commit_page()) {
+  SetProperties(table, std::move(*write->value), std::move(*write->blob));
+  RememberRoom(property_room_hints_, write->room);
+  unreferenced_.insert(unreferenced_.end(), plan.rows_to_free().begin(), plan.rows_to_free().end());
+  if (plan.commit_page()) {
     // The commit may have rebuilt the catalog row within its page.
-    if (Status s = RereadCatalogRow(*pages_, catalog_, t.catalog); !s.ok()) {
+    if (Status r = RereadCatalogRow(*pages_, catalog_, t.catalog); !r.ok()) {
       return Status::Error(Code::kAfterCommit,
-                           "its catalog row could not be read back (" + s.message() + ")");
+                           "its catalog row could not be read back (" + r.message() + ")");
     }
   }
-  return FreeRows(write->pages.rows_to_free());
+  return freed;
 }
 
-Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
-  if (rows.empty()) return Status::Ok();
-  // The commit reaches the disk before any row it replaced is freed. Until
-  // this sync has succeeded the change may not be on disk, so a failure here
-  // is a failed write.
-  if (Status s = pages_->Sync(); !s.ok()) {
-    write_failed_ = true;
-    return s;
-  }
+Status DatabaseState::FreeUnreferenced() {
+  if (unreferenced_.empty()) return Status::Ok();
+  const std::vector<RowPointer> rows = std::move(unreferenced_);
+  unreferenced_.clear();
   auto free = PlanFreeRows(*pages_, rows);
   Status s = free.ok() ? free->pages.Apply(*pages_) : free.status();
   if (!s.ok()) {
@@ -463,11 +527,19 @@ Status DatabaseState::FreeRows(const std::vector<RowPointer>& rows) {
     // whose write failed keeps its last whole image in the page cache, so
     // later writes start from a sound page.
     return Status::Error(Code::kAfterCommit,
-                         "some of the space it freed could not be given back (" + s.message() +
+                         "some space no longer in use could not be given back (" + s.message() +
                              "); the file is sound and that space stays unused");
   }
   RememberRoom(property_room_hints_, free->room);
   return Status::Ok();
+}
+
+Status DatabaseState::Sync() {
+  AZL_RETURN_IF_ERROR(pages_->Sync());
+  if (unreferenced_.empty() || write_failed_) return Status::Ok();
+  const Status freed = FreeUnreferenced();
+  AZL_RETURN_IF_ERROR(pages_->Sync());
+  return freed;
 }
 
 void DatabaseState::InvalidateProperties(std::size_t table) {
@@ -502,7 +574,7 @@ std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
 void JetDatabase::Flush() {
   state_->CheckOpen();
   if (state_->read_only()) return;
-  const Status s = state_->pages().Sync();
+  const Status s = state_->Sync();
   if (!s.ok()) state_->Throw(s);
 }
 

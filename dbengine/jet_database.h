@@ -7,8 +7,9 @@
 //
 // Writes: the state reads the table's catalog row and blob afresh, asks the
 // writer (property_writer.h) for a plan, applies it in the order and with the
-// syncs of write_plan.h, installs what the plan produces, and then frees the
-// rows the old blob used. Each table keeps where its blob lives for that:
+// syncs of write_plan.h, and installs what the plan produces. The rows the
+// old blob used are freed after the next sync (the next change's, or
+// Flush's). Each table keeps where its blob lives for that:
 //   - TableState::catalog.row: the catalog row's slot (slot_page, slot_row)
 //     and, when that slot is an overflow pointer (via_overflow), where the
 //     row's bytes really are (page, row, offset, length);
@@ -103,6 +104,10 @@ class DatabaseState {
   // memo column, not calculated, named once.
   Status WriteAllowZeroLengths(std::size_t table, std::vector<ColumnSetting> settings);
 
+  // Makes every write so far durable, then frees the rows that allows
+  // (and syncs again). A failure to free is reported as kAfterCommit.
+  Status Sync();
+
   // Throws EngineError for the status (which must not be OK).
   [[noreturn]] void Throw(const Status& status) const;
 
@@ -119,8 +124,9 @@ class DatabaseState {
   // writes move rows; writes call RefreshProperties before using them.
   void SetProperties(std::size_t table, LongValue value, PropertyBlob blob);
 
-  // Frees the rows a committed plan left unreferenced.
-  Status FreeRows(const std::vector<RowPointer>& rows);
+  // Frees the rows of earlier changes whose commits a sync has just made
+  // durable. A failure leaves them merely unused, and is reported as such.
+  Status FreeUnreferenced();
 
   std::string path_;
   bool open_ = false;
@@ -129,6 +135,10 @@ class DatabaseState {
   // Long-value pages of LvProp that this session's writes left with room
   // (rows appended, old rows freed), newest last.
   std::vector<PageNo> property_room_hints_;
+  // Rows that committed changes no longer refer to, waiting for a sync
+  // after their commit before they are freed (write_plan.h, rule 7). A
+  // database closed without a flush leaves them merely unused.
+  std::vector<RowPointer> unreferenced_;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();
   std::unique_ptr<PageFile> pages_;

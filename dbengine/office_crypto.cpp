@@ -747,4 +747,6 @@ Result<std::unique_ptr<PageCipher>> OpenOfficeCipher(Bytes page0, std::uint32_t 
   return Unsupported("version " + version);
 }
 
+bool OfficeEncryptionAvailable() { return true; }
+
 }  // namespace azl::jet

@@ -61,6 +61,10 @@ inline constexpr std::size_t kOfficeEncryptionInfoOffset = 0x299;
 Result<std::unique_ptr<PageCipher>> OpenOfficeCipher(Bytes page0, std::uint32_t page_key,
                                                      const std::optional<std::string>& password);
 
+// Whether this build reads Office encryption at all (a build without
+// libcrypto refuses every such file with kNotSupported).
+bool OfficeEncryptionAvailable();
+
 }  // namespace azl::jet
 
 #endif  // AZLEDIT_DBENGINE_OFFICE_CRYPTO_H_

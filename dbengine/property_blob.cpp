@@ -177,6 +177,25 @@ const PropertyBlob::Entry* PropertyBlob::FindAllowZeroLength(const Set& set) con
   return nullptr;
 }
 
+std::optional<std::int32_t> PropertyBlob::IntegerProperty(std::string_view column,
+                                                          std::string_view property) const {
+  const std::string folded = CaseFolded(column);
+  for (const Set& set : sets_) {
+    if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
+    for (const Entry& entry : set.entries) {
+      if (!NamesEqual(names_[entry.name_index], property)) continue;
+      const std::uint8_t* v = &bytes_[entry.offset + kEntryHeaderSize];
+      switch (entry.value_length) {
+        case 1: return static_cast<std::int32_t>(v[0]);
+        case 2: return static_cast<std::int32_t>(static_cast<std::int16_t>(Load16(v)));
+        case 4: return static_cast<std::int32_t>(Load32(v));
+        default: return std::nullopt;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const {
   // A column may have several sets (older writers split them); they read as
   // one, the first value found winning.

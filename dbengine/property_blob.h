@@ -57,6 +57,12 @@ class PropertyBlob {
   // the property is stored: changing it there is a same-size edit.
   std::optional<std::size_t> AllowZeroLengthValueOffset(std::string_view column) const;
 
+  // A column's integer property (a 1-, 2- or 4-byte value, read as signed
+  // except the 1-byte one), or nothing when it is not stored or has another
+  // size. Matched like AllowZeroLength.
+  std::optional<std::int32_t> IntegerProperty(std::string_view column,
+                                              std::string_view property) const;
+
   // The blob with the column's AllowZeroLength set to value, everything else
   // byte-identical: the value byte changed in place when stored; otherwise
   // the name appended to the pool if missing and a 9-byte entry

@@ -14,6 +14,7 @@
 #include "dbengine/property_blob.h"
 #include "dbengine/row.h"
 #include "dbengine/row_rebuild.h"
+#include "dbengine/row_relocation.h"
 #include "dbengine/usage_map.h"
 #include "dbengine/usage_map_edit.h"
 #include "dbengine/write_plan.h"
@@ -298,7 +299,17 @@ Status Writer::SwitchCatalogRow(const Header& header) {
   auto rebuilt = RebuildRow(page->RowBytes(*slot), layout_, *t_.catalog.lvprop,
                             Bytes(header.data(), header.size()), slot->length);
   if (!rebuilt.ok()) return rebuilt.status();
-  return ReplaceRow(p, layout_, loc.page, loc.row, *rebuilt);
+  const Status replaced = ReplaceRow(p, layout_, loc.page, loc.row, *rebuilt);
+  if (replaced.code() != Code::kCannotChange) return replaced;
+  // No room on its page for the longer row: it moves to another catalog
+  // page, and its slot points there (row_relocation.h).
+  const RowOwner catalog{PageNo(kCatalogTableDefPage), t_.catalog.definition.owned_map,
+                         t_.catalog.definition.free_map};
+  auto moved = RelocateRow(plan(), file_, catalog, loc, *rebuilt);
+  if (!moved.ok()) return moved.status();
+  changing_.insert(moved->changed.begin(), moved->changed.end());
+  if (moved->old_home) plan().FreeAfterCommit(*moved->old_home);
+  return Status::Ok();
 }
 
 // Reads the change back through our own reader, on the plan's images,
@@ -311,7 +322,8 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   const RowLocation& loc = t_.table.row;
   const bool has_variable = cat.definition.has_variable_columns();
 
-  auto old_row = ReadRowAt(file_, RowPointer{loc.page, loc.row}, "catalog");
+  // Both read through the slot, which a move leaves where it is.
+  auto old_row = ReadRowBySlot(file_, loc.slot_page, loc.slot_row, "catalog");
   if (!old_row.ok()) return old_row.status();
   auto old_view = RowView::Parse(old_row->bytes(), layout_, has_variable);
   if (!old_view.ok()) return old_view.status();
@@ -320,7 +332,7 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   // The old row decoded, so anything the planned pages do not read back as
   // meant is a fault of the plan, not damage in the file.
   const Status mismatch = Status::Error(Code::kInternal, "the change did not read back as meant");
-  auto new_row = ReadRowAt(planned, RowPointer{loc.page, loc.row}, "catalog");
+  auto new_row = ReadRowBySlot(planned, loc.slot_page, loc.slot_row, "catalog");
   if (!new_row.ok()) return mismatch;
   auto new_view = RowView::Parse(new_row->bytes(), layout_, has_variable);
   if (!new_view.ok()) return mismatch;
@@ -344,7 +356,8 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   auto lv = new_view->Value(*cat.lvprop);
   if (!lv.ok() || !*lv) return mismatch;
   auto value = ReadLongValue(planned, new_view->bytes().subspan((*lv)->offset, (*lv)->length),
-                             loc.page, loc.row, new_row->location.offset + (*lv)->offset);
+                             new_row->location.page, new_row->location.row,
+                             new_row->location.offset + (*lv)->offset);
   if (!value.ok() || value->bytes != expected_blob) return mismatch;
   auto blob = PropertyBlob::Parse(value->bytes, t_.codec);
   if (!blob.ok()) return mismatch;
@@ -370,9 +383,20 @@ Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointe
   for (const RowPointer& row : rows) {
     auto image = out.pages.Edit(row.page);
     if (!image.ok()) return image.status();
-    // Not a long-value page: not ours to touch, and a sign that the rows
-    // are not what we took them for, so none is freed.
-    if (Load32(&(**image)[4]) != kLvalOwner) return PropertyWrite{WritePlan(file), {}, {}, {}};
+    // A long-value row, or the home a catalog row left when it moved again
+    // (flagged deleted only: an overflow target, reached by no slot now).
+    // Anything else is not ours to touch, and a sign that the rows are not
+    // what we took them for, so none is freed.
+    const std::uint32_t owner = Load32(&(**image)[4]);
+    bool ours = owner == kLvalOwner;
+    if (owner == kCatalogTableDefPage) {
+      auto page = DataPage::Parse(std::make_shared<const PageImage>(**image), row.page, layout);
+      if (page.ok()) {
+        auto slot = page->Slot(row.row);
+        ours = slot.ok() && (slot->entry & ~kRowOffsetMask) == kRowDeleted;
+      }
+    }
+    if (!ours) return PropertyWrite{WritePlan(file), {}, {}, {}};
     AZL_RETURN_IF_ERROR(DeleteRow(**image, layout, row.page, row.row));
     freed.insert({row.page.value(), row.row});
   }

@@ -4,7 +4,6 @@
 #include "dbengine/property_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -234,7 +233,7 @@ TEST(PropertyWriteTest, ReadOnlyDatabaseRefusesAndChangesNothing) {
 }
 
 TEST(PropertyWriteTest, UnwritableFileOpensReadOnly) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  if (!azl::testing::ReadOnlyFilesStopUs()) GTEST_SKIP() << "this process may write any file";
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   fs::permissions(copy.path(), fs::perms::owner_read, fs::perm_options::replace);
   auto db = NewJetEngine()->OpenDatabase(copy.str());
@@ -360,18 +359,21 @@ TEST(PropertyWriteCrashTest, EveryPrefixOfAWriteLeavesOldOrNew) {
   }
 }
 
-// Once the commit page is written the change is made: a failure while
-// giving back the old blob's space says so, the handle shows the new value,
-// and later writes through it go on.
+// Once the commit page is written the change is made. The old blob's rows
+// are freed after the next sync, here the next change's: a failure while
+// freeing them says that change was made, the handle shows every new
+// value, and later writes through it go on.
 TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGoOn) {
-  const CrashCase c{"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS", {"PROJ_NAME"}};
+  const CrashCase c{"real/jet4-msproject-azl-absent.mdb", "MSP_PROJECTS",
+                    {"PROJ_NAME", "PROJ_PROP_AUTHOR", "PROJ_PROP_TITLE"}};
   const std::vector<std::uint8_t> bytes = FixtureBytes(c.fixture);
   const std::string name = std::string("mem:") + c.fixture;
   const Snapshot before = SnapshotOf(bytes, name);
   Snapshot after;
   const std::vector<FieldSetting> settings = Flips(c, before, after);
 
-  // The freeing is what the write does after its last sync.
+  // The first change's old rows are freed right after the second change's
+  // sync: find that write.
   std::size_t first_free_write = 0;
   {
     MemoryFile memory(bytes);
@@ -380,10 +382,13 @@ TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGo
     auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
     ASSERT_TRUE(state.ok());
     JetDatabase db(*state);
-    db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
-    const std::size_t freeing = log.UnsyncedAt(log.log_size());
-    ASSERT_GT(freeing, 0u) << "the write frees no rows";
-    first_free_write = log.writes() - freeing;
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
+    const std::size_t second_begins = log.log_size();
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[1]});
+    const std::size_t synced = log.NextSyncAfter(second_begins);
+    first_free_write = log.WritesAt(synced);
+    // The freeing writes, then the commit, follow the sync.
+    ASSERT_GE(log.writes() - first_free_write, 2u) << "the second change freed no rows";
   }
 
   MemoryFile memory(bytes);
@@ -392,19 +397,17 @@ TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGo
     auto state = DatabaseState::OpenFile(std::move(faulty), name, OpenOptions{}, false);
     ASSERT_TRUE(state.ok());
     JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
     try {
-      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
+      db.FindTableDef(c.table)->SetAllowZeroLengths({settings[1]});
       FAIL() << "the failed write while freeing was not reported";
     } catch (const EngineError& e) {
       RecordProperty("error", e.text());
       EXPECT_NE(e.text().find("was made"), std::string::npos) << e.text();
       EXPECT_NE(e.text().find("could not be given back"), std::string::npos) << e.text();
     }
+    EXPECT_NO_THROW(db.FindTableDef(c.table)->SetAllowZeroLengths({settings[2]}));
     EXPECT_EQ(Take(db), after);
-    const auto [type, value, stored] = after.at({c.table, "PROJ_PROP_AUTHOR"});
-    EXPECT_NO_THROW(db.FindTableDef(c.table)->SetAllowZeroLengths(
-        {{"PROJ_PROP_AUTHOR", static_cast<Truth>(~value)}}));
-    after[{c.table, "PROJ_PROP_AUTHOR"}] = {type, static_cast<Truth>(~value), true};
     db.Flush();
   }
   EXPECT_EQ(SnapshotOf(memory.bytes(), name), after);
@@ -450,45 +453,61 @@ void ExpectEachFieldOldOrNew(const Snapshot& before, const Snapshot& after, cons
   }
 }
 
-// Every row that `before` holds on its data pages is, in `now`, as it was or
-// as the finished write left it (flags included); every other page is one
-// or the other whole. Rows the write added are checked by reading the blob.
-void ExpectRowsOldOrNew(PageSource& before, PageSource& after, PageSource& now) {
+// Every row that `before` holds on its data pages is, in `now`, as in one
+// of `states` (flags included): as it was, or as one of the changes left
+// it. Every other page is as in one of them whole. Rows the changes added
+// are checked by reading the blobs.
+void ExpectRowsAsInOneOf(const std::vector<PageSource*>& states, PageSource& now) {
+  PageSource& before = *states.front();
   ASSERT_GE(now.page_count(), before.page_count());
+  const FormatLayout& layout = before.layout();
   for (std::uint32_t n = 0; n < before.page_count(); ++n) {
     SCOPED_TRACE("page " + std::to_string(n));
-    auto b = before.Read(PageNo(n));
-    auto a = after.Read(PageNo(n));
     auto w = now.Read(PageNo(n));
-    ASSERT_TRUE(b.ok() && a.ok() && w.ok());
-    if (**w == **b || **w == **a) continue;
-    ASSERT_EQ((**b)[0], kPageData) << "a page that holds no rows is neither old nor new";
-    auto pb = DataPage::Parse(*b, PageNo(n), before.layout());
-    auto pa = DataPage::Parse(*a, PageNo(n), before.layout());
-    auto pw = DataPage::Parse(*w, PageNo(n), before.layout());
-    ASSERT_TRUE(pb.ok() && pa.ok() && pw.ok());
-    ASSERT_GE(pw->row_count(), pb->row_count());
-    for (std::size_t i = 0; i < pb->row_count(); ++i) {
-      auto row = [&](const DataPage& page) {
-        auto slot = page.Slot(i);
-        if (!slot.ok()) return std::vector<std::uint8_t>{0xEE};
-        std::vector<std::uint8_t> out{static_cast<std::uint8_t>(slot->entry >> 8)};
-        if (!slot->deleted()) {
-          const Bytes bytes = page.RowBytes(*slot);
-          out.insert(out.end(), bytes.begin(), bytes.end());
-        }
-        return out;
-      };
-      const auto now_row = row(*pw);
-      EXPECT_TRUE(now_row == row(*pb) || (i < pa->row_count() && now_row == row(*pa)))
-          << "row " << i << " is neither old nor new";
+    ASSERT_TRUE(w.ok());
+    std::vector<PageRef> pages;
+    bool whole = false;
+    for (PageSource* state : states) {
+      auto p = state->Read(PageNo(n));
+      ASSERT_TRUE(p.ok());
+      whole = whole || **p == **w;
+      pages.push_back(*p);
+    }
+    if (whole) continue;
+    ASSERT_EQ((*pages[0])[0], kPageData) << "a page that holds no rows is in no known state";
+    auto pw = DataPage::Parse(*w, PageNo(n), layout);
+    ASSERT_TRUE(pw.ok());
+    auto row = [](const DataPage& page, std::size_t i) {
+      if (i >= page.row_count()) return std::vector<std::uint8_t>{0xDD};
+      auto slot = page.Slot(i);
+      if (!slot.ok()) return std::vector<std::uint8_t>{0xEE};
+      std::vector<std::uint8_t> out{static_cast<std::uint8_t>(slot->entry >> 8)};
+      if (!slot->deleted()) {
+        const Bytes bytes = page.RowBytes(*slot);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+      }
+      return out;
+    };
+    auto first = DataPage::Parse(pages[0], PageNo(n), layout);
+    ASSERT_TRUE(first.ok());
+    for (std::size_t i = 0; i < first->row_count(); ++i) {
+      const auto now_row = row(*pw, i);
+      bool known = false;
+      for (const PageRef& p : pages) {
+        auto page = DataPage::Parse(p, PageNo(n), layout);
+        known = known || (page.ok() && row(*page, i) == now_row);
+      }
+      EXPECT_TRUE(known) << "row " << i << " is in no known state";
     }
   }
 }
 
-// A power loss at any point of a write: of the page writes since the last
-// sync, any subset may have reached the disk. Each crash point of the log
-// is tried with every subset when there are few, many random ones otherwise.
+// A power loss at any point of a run of changes and its flush: of the page
+// writes since the last sync, any subset may have reached the disk. Each
+// point of the log is tried with every subset when there are few, many
+// random ones otherwise. The case's first field is changed alone, then the
+// others together, so the first change's old rows are freed after the
+// second change's sync.
 TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
   std::mt19937 random(20261213);
   for (const CrashCase& c : kCrashCases) {
@@ -502,57 +521,68 @@ TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
     MemoryFile memory(bytes);
     auto logged = std::make_unique<FaultyFile>(memory);
     FaultyFile& log = *logged;
-    {
-      auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
-      ASSERT_TRUE(state.ok()) << state.status().message();
-      JetDatabase db(*state);
-      db.FindTableDef(c.table)->SetAllowZeroLengths(settings);
-      // One sync before the commit, one before freeing the old rows; none
-      // per page.
-      EXPECT_LE(log.syncs(), 2u);
-      ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
+    std::vector<std::size_t> change_ends;  // log points where a change ended
+    // The database owns the log; it stays open while the log is read.
+    auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok()) << state.status().message();
+    JetDatabase db(*state);
+    db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
+    change_ends.push_back(log.log_size());
+    if (settings.size() > 1) {
+      db.FindTableDef(c.table)->SetAllowZeroLengths({settings.begin() + 1, settings.end()});
+      change_ends.push_back(log.log_size());
+    }
+    db.Flush();
+    // One sync per change, two for the flush (before and after freeing);
+    // none per page.
+    EXPECT_LE(log.syncs(), change_ends.size() + 2);
+    ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
 
-      auto old_state = OpenImage(bytes, name);
-      auto new_state = OpenImage(memory.bytes(), name);
-      for (std::size_t point = 0; point <= log.log_size(); ++point) {
-        const std::size_t unsynced = log.UnsyncedAt(point);
-        std::vector<std::vector<bool>> subsets;
-        if (unsynced <= 5) {
-          for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
-            std::vector<bool> keep(unsynced);
-            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
-            subsets.push_back(keep);
-          }
-        } else {
-          subsets.push_back(std::vector<bool>(unsynced, false));
-          subsets.push_back(std::vector<bool>(unsynced, true));
-          for (int t = 0; t < 30; ++t) {
-            std::vector<bool> keep(unsynced);
-            for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
-            subsets.push_back(keep);
-          }
+    std::vector<std::shared_ptr<DatabaseState>> states{OpenImage(bytes, name)};
+    for (std::size_t end : change_ends) {
+      states.push_back(OpenImage(log.CrashImage(end, [](std::size_t) { return true; }), name));
+    }
+    states.push_back(OpenImage(memory.bytes(), name));
+    std::vector<PageSource*> sources;
+    for (const auto& state : states) sources.push_back(&state->pages());
+
+    for (std::size_t point = 0; point <= log.log_size(); ++point) {
+      const std::size_t unsynced = log.UnsyncedAt(point);
+      std::vector<std::vector<bool>> subsets;
+      if (unsynced <= 5) {
+        for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+          std::vector<bool> keep(unsynced);
+          for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+          subsets.push_back(keep);
         }
-        for (const std::vector<bool>& keep : subsets) {
-          std::string kept;
-          for (bool k : keep) kept += k ? '1' : '0';
-          SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
-                       kept);
-          const std::vector<std::uint8_t> image =
-              log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
-          std::shared_ptr<DatabaseState> crashed;
-          ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
-          JetDatabase db_now(crashed);
-          Snapshot now;
-          ASSERT_NO_THROW(now = Take(db_now)) << "the file no longer reads";
-          ExpectEachFieldOldOrNew(before, after, now);
-          ExpectRowsOldOrNew(old_state->pages(), new_state->pages(), crashed->pages());
-          if (::testing::Test::HasFailure()) return;  // one case is enough to look at
+      } else {
+        subsets.push_back(std::vector<bool>(unsynced, false));
+        subsets.push_back(std::vector<bool>(unsynced, true));
+        for (int t = 0; t < 30; ++t) {
+          std::vector<bool> keep(unsynced);
+          for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+          subsets.push_back(keep);
         }
+      }
+      for (const std::vector<bool>& keep : subsets) {
+        std::string kept;
+        for (bool k : keep) kept += k ? '1' : '0';
+        SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
+                     kept);
+        const std::vector<std::uint8_t> image =
+            log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
+        std::shared_ptr<DatabaseState> crashed;
+        ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
+        JetDatabase db_now(crashed);
+        Snapshot now;
+        ASSERT_NO_THROW(now = Take(db_now)) << "the file no longer reads";
+        ExpectEachFieldOldOrNew(before, after, now);
+        ExpectRowsAsInOneOf(sources, crashed->pages());
+        if (::testing::Test::HasFailure()) return;  // one case is enough to look at
       }
     }
   }
 }
-
 
 }  // namespace
 }  // namespace azl::jet

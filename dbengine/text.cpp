@@ -1,11 +1,11 @@
 #include "dbengine/text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
+#include <optional>
 #include <string>
+
+#include "dbengine/code_page.h"
 
 namespace azl::jet {
 namespace {
@@ -97,30 +97,6 @@ int CodePointToCp1252(char32_t cp) {
     if (kCp1252High[k] != 0 && kCp1252High[k] == cp) return static_cast<int>(0x80 + k);
   }
   return -1;
-}
-
-// Other Windows code pages go through the C library's converter. Text in
-// Jet 3 names is short and rare enough that opening a converter per call
-// costs nothing that matters.
-std::string IconvConvert(const char* to, const char* from, std::string_view in, bool* ok) {
-  *ok = false;
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
-  std::string out(in.size() * 4 + 16, '\0');
-  char* src = const_cast<char*>(in.data());
-  std::size_t src_left = in.size();
-  char* dst = out.data();
-  std::size_t dst_left = out.size();
-  std::size_t r = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) return {};
-  out.resize(out.size() - dst_left);
-  *ok = true;
-  return out;
-}
-
-std::string CodePageName(std::uint16_t code_page) {
-  return "CP" + std::to_string(code_page);
 }
 
 // Simple case folding for the scripts Access files name things in: ASCII,
@@ -252,11 +228,12 @@ std::string TextCodec::Decode(Bytes bytes) const {
     for (std::uint8_t b : bytes) AppendUtf8(out, Cp1252ToCodePoint(b));
     return out;
   }
-  bool ok = false;
-  out = IconvConvert("UTF-8", CodePageName(code_page_).c_str(),
-                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                     &ok);
-  if (ok) return out;
+  // Other code pages are the platform's to convert (code_page.h).
+  if (auto converted = CodePageToUtf8(
+          code_page_,
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    return *converted;
+  }
   // Unknown code page or unmappable bytes: keep ASCII, mark the rest.
   out.clear();
   for (std::uint8_t b : bytes) AppendUtf8(out, b < 0x80 ? b : kReplacement);
@@ -292,12 +269,11 @@ std::vector<std::uint8_t> TextCodec::Encode(std::string_view utf8) const {
   for (char32_t cp : cps) {
     std::string one;
     AppendUtf8(one, cp);
-    bool ok = false;
-    std::string bytes = IconvConvert(CodePageName(code_page_).c_str(), "UTF-8", one, &ok);
-    if (!ok || bytes.empty()) {
+    const std::optional<std::string> bytes = Utf8ToCodePage(code_page_, one);
+    if (!bytes || bytes->empty()) {
       out.push_back(cp < 0x80 ? static_cast<std::uint8_t>(cp) : '?');
     } else {
-      out.insert(out.end(), bytes.begin(), bytes.end());
+      out.insert(out.end(), bytes->begin(), bytes->end());
     }
   }
   return out;

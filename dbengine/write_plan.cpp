@@ -34,14 +34,29 @@ std::vector<PageNo> WritePlan::WriteOrder() const {
   return order;
 }
 
-Status WritePlan::Apply(PageFile& file) const {
-  const std::vector<PageNo> order = WriteOrder();
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    const bool is_commit = commit_ && order[i] == *commit_;
-    if (is_commit && i > 0) AZL_RETURN_IF_ERROR(file.Sync());  // rule 6
-    AZL_RETURN_IF_ERROR(file.Write(order[i], images_.at(order[i].value())));
+Status WritePlan::WriteUncommitted(PageFile& file) const {
+  for (PageNo page : WriteOrder()) {
+    if (commit_ && page == *commit_) continue;
+    AZL_RETURN_IF_ERROR(file.Write(page, images_.at(page.value())));
   }
   return Status::Ok();
+}
+
+bool WritePlan::NeedsSyncBeforeCommit() const {
+  return commit_ && images_.count(commit_->value()) != 0 && images_.size() > 1;
+}
+
+Status WritePlan::WriteCommit(PageFile& file) const {
+  if (!commit_) return Status::Ok();
+  auto it = images_.find(commit_->value());
+  if (it == images_.end()) return Status::Ok();
+  return file.Write(*commit_, it->second);
+}
+
+Status WritePlan::Apply(PageFile& file) const {
+  AZL_RETURN_IF_ERROR(WriteUncommitted(file));
+  if (NeedsSyncBeforeCommit()) AZL_RETURN_IF_ERROR(file.Sync());  // rule 6
+  return WriteCommit(file);
 }
 
 std::uint32_t PlannedPages::page_count() const {

@@ -1,8 +1,8 @@
 // The pages one change writes, and the order it writes them in.
 //
 // A writer builds a WritePlan against a page source (the file) and hands it
-// back; the database state writes it with Apply and installs what it
-// produces. Nothing is written while a plan is being built, so a plan that
+// back; the database state writes it (WriteUncommitted, a sync, WriteCommit)
+// and installs what it produces. Nothing is written while a plan is being built, so a plan that
 // fails its own checks costs nothing.
 //
 // There is no journal, so the order and the syncs carry the safety. The
@@ -30,8 +30,10 @@
 //   6. The pages of rule 2 are synced before the commit page is written, so
 //      a commit on disk never points at a page that is not. (A plan without
 //      a commit page, or with nothing else, needs no such sync.)
-//   7. The commit page is synced before any row of the old value is freed,
-//      so a freed row is never still the one the file on disk points at.
+//   7. A plan's rows to free are freed only after a sync that follows its
+//      commit page: the next change's sync of rule 6, or the caller's flush,
+//      whichever comes first. So a freed row is never still the one the file
+//      on disk points at, and a growing change costs one sync, not two.
 //   8. Writes after the last sync may each be lost or kept, in any mix: by
 //      rules 2-4 and 6-7 every mix of them is a sound file with every value
 //      old or new, and an unsynced commit only leaves the old value.
@@ -86,10 +88,18 @@ class WritePlan {
   // The page numbers in the order rules 2 and 3 write them.
   std::vector<PageNo> WriteOrder() const;
 
-  // Writes every page in WriteOrder, with the sync of rule 6 before the
-  // commit page. Does not sync after the commit page (rule 7 is the
-  // caller's, before it frees rows).
+  // Writes the pages of rule 2, in WriteOrder.
   // REQUIRES: the file is the base the plan was built on, unchanged since.
+  Status WriteUncommitted(PageFile& file) const;
+
+  // Whether rule 6 asks for a sync between WriteUncommitted and WriteCommit:
+  // there is a commit page and something written before it.
+  bool NeedsSyncBeforeCommit() const;
+
+  // Writes the commit page, if there is one.
+  Status WriteCommit(PageFile& file) const;
+
+  // All three, for a plan whose rows nobody else needs to free around.
   Status Apply(PageFile& file) const;
 
  private:

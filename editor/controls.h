@@ -123,6 +123,10 @@ class MessageBox {
  public:
   virtual ~MessageBox() = default;
   virtual void Show(const std::string& text) = 0;
+  // The same box, with text for people and, kept apart, details for whoever
+  // looks into the fault (the engine's own words: page numbers, offsets,
+  // error numbers). The details show only when the user asks for them.
+  virtual void ShowWithDetails(const std::string& text, const std::string& details) = 0;
 };
 
 // Asks for a database password. Returns nothing when the user cancels. The

@@ -142,11 +142,18 @@ class FakeFileDialog final : public FileDialog {
 
 class FakeMessageBox final : public MessageBox {
  public:
-  void Show(const std::string& text) override { texts_.push_back(text); }
+  void Show(const std::string& text) override { ShowWithDetails(text, ""); }
+  void ShowWithDetails(const std::string& text, const std::string& details) override {
+    texts_.push_back(text);
+    details_.push_back(details);
+  }
   const std::vector<std::string>& texts() const { return texts_; }
+  // The details of each message, "" for one shown without.
+  const std::vector<std::string>& details() const { return details_; }
 
  private:
   std::vector<std::string> texts_;
+  std::vector<std::string> details_;
 };
 
 // Answers in order; an empty optional is a cancel. Unscripted asks cancel.

@@ -16,6 +16,30 @@ namespace azl {
 namespace {
 constexpr std::string_view kCancelPrefix = "Cancel";
 constexpr char kBadPathLine[] = "Path/Filename incorrect";
+
+// What is wrong with a file the engine would not open, in words for the
+// person who chose it. The engine's own text (which names pages and offsets)
+// goes to the message's details instead. A damaged header cannot be told from
+// a file of another kind, so one sentence covers both.
+std::string PlainOpenFailure(int number) {
+  switch (number) {
+    case ErrorNumber::kNotDatabase:
+      return "This file is not an Access database, or it is damaged.";
+    case ErrorNumber::kEncryptionUnsupported:
+      return "This database is encrypted in a way this program cannot read.";
+    case ErrorNumber::kPasswordRequired:
+      return "This database needs its password, and the password was not given or is wrong.";
+    case ErrorNumber::kInUse:
+      return "Someone else has this database open for changes. "
+             "Try again once they have closed it.";
+    case ErrorNumber::kNoPermission:
+      return "You do not have permission to read this file.";
+    case ErrorNumber::kIoError:
+      return "The file could not be read from the disk.";
+    default:
+      return "This file could not be opened.";
+  }
+}
 }  // namespace
 
 template <class F>
@@ -95,10 +119,14 @@ bool Vetra::OpenChosenFile(ErrorState& state) {
 
 void Vetra::ForgetFailedFile(const ErrorState& state) {
   // The file is no database we can read (damaged, locked, encrypted, not
-  // Access at all, or its password was not given): say so with the engine's
-  // words, and show no path as if it were open.
+  // Access at all, or its password was not given): name it once, say what is
+  // wrong in plain words, keep the engine's words for the details, and show
+  // no path as if it were open.
   ErrorState ignored;
-  Step(ignored, [&] { c_.Msg.Show(c_.Dlg.FileName() + "\n\n" + state.text); });
+  Step(ignored, [&] {
+    c_.Msg.ShowWithDetails(c_.Dlg.FileName() + "\n\n" + PlainOpenFailure(state.number),
+                           state.text + " (error " + std::to_string(state.number) + ")");
+  });
   Step(ignored, [&] { c_.Dlg.SetFileName(InitFile); });
   Step(ignored, [&] { c_.lblDBnam.SetCaption(""); });
   Step(ignored, [&] { c_.Fram3.SetVisible(false); });

@@ -143,26 +143,41 @@ TEST_F(OpenTest, ChoosingShownFileClosesAndReopensIt) {
   EXPECT_EQ(w_.Rtb1.Text(), "");
 }
 
-TEST_F(OpenTest, FileTheEngineCannotReadIsReportedAndNotShown) {
+TEST_F(OpenTest, FileTheEngineCannotReadIsReportedInPlainWordsAndNotShown) {
+  // The message names the file once and says what is wrong; the engine's
+  // words, with their page numbers, go to the details only.
   const struct {
     int number;
-    const char* text;
+    const char* engine_text;
+    const char* plain;
   } kCases[] = {
-      {ErrorNumber::kNotDatabase, "'/data/bad.mdb' is not an Access database."},
-      {ErrorNumber::kEncryptionUnsupported, "'/data/bad.mdb' is encrypted."},
-      {ErrorNumber::kInUse, "'/data/bad.mdb' is in use."},
+      {ErrorNumber::kNotDatabase,
+       "The file '/data/bad.mdb' is not an Access database or is damaged (damaged database "
+       "header (file too short) on page 0).",
+       "This file is not an Access database, or it is damaged."},
+      {ErrorNumber::kEncryptionUnsupported, "'/data/bad.mdb' uses Office document encryption.",
+       "This database is encrypted in a way this program cannot read."},
+      {ErrorNumber::kInUse, "The file '/data/bad.mdb' is in use.",
+       "Someone else has this database open for changes. Try again once they have closed it."},
+      {ErrorNumber::kNoPermission, "No permission to read the file '/data/bad.mdb'.",
+       "You do not have permission to read this file."},
+      {ErrorNumber::kIoError, "Disk or file error on '/data/bad.mdb' (short read at 4096).",
+       "The file could not be read from the disk."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.number);
     MemoryEngine engine;
     engine.AddFile(kPath, {{"Customers", {Text("Name")}}});
-    engine.FailOpen("/data/bad.mdb", c.number, c.text);
+    engine.FailOpen("/data/bad.mdb", c.number, c.engine_text);
     TestWindow w(engine);
     w.OpenFile(kPath);
     w.Lbx.Click("Customers");
     w.OpenFile("/data/bad.mdb");
 
-    EXPECT_EQ(w.Msg.texts(), std::vector<std::string>{std::string("/data/bad.mdb\n\n") + c.text});
+    EXPECT_EQ(w.Msg.texts(),
+              std::vector<std::string>{std::string("/data/bad.mdb\n\n") + c.plain});
+    EXPECT_EQ(w.Msg.details(), std::vector<std::string>{std::string(c.engine_text) + " (error " +
+                                                        std::to_string(c.number) + ")"});
     EXPECT_EQ(w.Dlg.FileName(), "*.mdb");
     EXPECT_EQ(w.lblDBnam.Caption(), "");
     EXPECT_FALSE(w.Fram3.IsVisible());
@@ -197,8 +212,11 @@ TEST_F(OpenTest, WrongOrCancelledPasswordIsAFailedOpen) {
 
     ASSERT_EQ(w.Msg.texts().size(), 1u);
     EXPECT_EQ(w.Msg.texts()[0],
-              "/data/locked.mdb\n\n'/data/locked.mdb' needs its password");
-    EXPECT_EQ(w.Msg.texts()[0].find("guess"), std::string::npos);
+              "/data/locked.mdb\n\nThis database needs its password, and the password was not "
+              "given or is wrong.");
+    for (const std::string& shown : {w.Msg.texts()[0], w.Msg.details()[0]}) {
+      EXPECT_EQ(shown.find("guess"), std::string::npos);
+    }
     EXPECT_EQ(w.lblDBnam.Caption(), "");
     EXPECT_FALSE(w.Fram3.IsVisible());
     EXPECT_EQ(w.Lbx.Count(), 0);

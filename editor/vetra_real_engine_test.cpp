@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
+#include "dbengine/office_crypto.h"
 #include "editor/test_window.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
@@ -228,8 +229,36 @@ TEST_F(RealEngineOpenTest, PasswordProtectedFileOpensWithTheRightAnswerOnly) {
   EXPECT_EQ(w_.Rtb1.Text(), "[T] Data\tTrue\n");
 }
 
+// Calculated fields are listed (reading False) with their result's kind;
+// the blanket update passes them over, a pick of one is refused.
+TEST_F(RealEngineOpenTest, CalculatedFieldsArePassedOverByUpdateAndRefusedByPick) {
+  ScratchCopy copy(DataFile("real/ace14-calculated-fields.accdb"));
+  w_.OpenFile(copy.str());
+  EXPECT_EQ(w_.Lbx.items(), std::vector<std::string>{"Table1"});
+  w_.Lbx.Click("Table1");
+  w_.ZLF2.Click();  // text and memo
+  w_.ALZ.Click();   // disallow
+  w_.PressUpdate();
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  const char kAfter[] =
+      "[T] FirstName\tFalse\n[T] LastName\tFalse\n[T] LastFirst\tFalse\n"
+      "[T] City\tFalse\n[M] AllNames\tFalse\n";
+  EXPECT_EQ(w_.Rtb1.Text(), kAfter);
+
+  const std::string before = ReadFileBytes(copy.path());
+  w_.PressShow();
+  w_.SetIndividually(true);
+  w_.Rtb1.ClickAt(4, 5);  // "[M] AllNames\tFalse"
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_NE(w_.Msg.texts()[0].find("3219"), std::string::npos) << w_.Msg.texts()[0];
+  EXPECT_NE(w_.Msg.texts()[0].find("AllNames"), std::string::npos) << w_.Msg.texts()[0];
+  w_.ChooseExit();
+  EXPECT_EQ(ReadFileBytes(copy.path()), before);
+}
+
 // An Office-encrypted .accdb asks for its password the same way.
 TEST_F(RealEngineOpenTest, OfficeEncryptedFileOpensWithTheRightAnswerOnly) {
+  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
   const std::string path = copy.str();
   const std::string before = ReadFileBytes(copy.path());

@@ -95,7 +95,10 @@ void Vetra::ScanFields() {
     if (acted_on) {
       // Modes 10 and 12 are the type codes of text and memo.
       if (UpdMode == kModeTextAndMemo || UpdMode == type) {
-        Fld->SetAllowZeroLength(want != 0 ? kTrue : kFalse);
+        // A calculated field is listed but has no AllowZeroLength: the
+        // blanket update passes it over rather than stopping at it. A pick
+        // of it is a request for that one field, and its error is shown.
+        if (Fld->HasAllowZeroLength()) Fld->SetAllowZeroLength(want != 0 ? kTrue : kFalse);
       } else if (UpdMode == kModePick) {
         if (Fld->Name() == PickName) {
           // A flip, not a set: the bitwise complement of -1 is 0 and of 0

@@ -14,7 +14,8 @@ struct CommandResult {
   std::string out;  // standard output
 };
 
-// Runs argv[0] with the arguments (no shell), in a UTF-8 locale.
+// Runs argv[0] with the arguments (no shell), in a UTF-8 locale. Runs
+// nothing on Windows (exit_code stays -1).
 CommandResult RunCommand(const std::vector<std::string>& argv);
 
 // Whether the mdbtools programs are installed.

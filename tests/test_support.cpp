@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,11 +26,20 @@ std::optional<fs::path> SharedFixture(std::string_view relative) {
 }
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "azl-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a scratch directory");
+  // create_directory reports whether it made the folder, so a name taken by
+  // another test process is never shared.
+  static std::mt19937_64 random{std::random_device{}()};
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "azl-test-%016llx",
+                  static_cast<unsigned long long>(random()));
+    if (fs::create_directory(base / name)) {
+      path_ = base / name;
+      return;
+    }
   }
-  path_ = pattern;
+  throw std::runtime_error("cannot create a scratch directory");
 }
 
 ScratchDir::~ScratchDir() {
@@ -54,6 +65,30 @@ void WriteFileBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+namespace {
+
+// Whether a file with only these permissions still opens in mode.
+bool OpensDespite(fs::perms perms, std::ios::openmode mode) {
+  ScratchDir dir;
+  const fs::path path = dir.path() / "probe";
+  WriteFileBytes(path, "x");
+  fs::permissions(path, perms, fs::perm_options::replace);
+  std::fstream f(path, mode | std::ios::binary);
+  return f.is_open();
+}
+
+}  // namespace
+
+bool UnreadableFilesStopUs() {
+  static const bool stop = !OpensDespite(fs::perms::none, std::ios::in);
+  return stop;
+}
+
+bool ReadOnlyFilesStopUs() {
+  static const bool stop = !OpensDespite(fs::perms::owner_read, std::ios::in | std::ios::out);
+  return stop;
 }
 
 }  // namespace azl::testing

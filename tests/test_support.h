@@ -47,6 +47,13 @@ class ScratchCopy {
   std::filesystem::path path_;
 };
 
+// Whether taking permissions away from a file stops this process, found by
+// trying: root reads and writes any file, and on Windows taking read
+// permission away only makes a file read-only. Tests of those errors skip
+// where they cannot happen.
+bool UnreadableFilesStopUs();
+bool ReadOnlyFilesStopUs();
+
 // Whole-file helpers.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);

@@ -10,16 +10,18 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "dbengine/engine.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
+#include "windows/listing_view.h"
 #include "windows/vetra_window.h"
 
 namespace {
@@ -61,18 +63,16 @@ class EndToEnd : public ::testing::Test {
   T* find(const char* name) {
     return window_.findChild<T*>(QLatin1String(name));
   }
-  QString listing() { return find<QPlainTextEdit>("Rtb1")->toPlainText(); }
+  QString listing() { return find<azl::ui::ListingEdit>("Rtb1")->toPlainText(); }
   void clickItem(int row, Qt::KeyboardModifiers modifiers = {}) {
     auto* list = find<QListWidget>("Lbx");
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
                       list->visualItemRect(list->item(row)).center());
   }
   void clickValueOfLine(int line) {
-    auto* rtb1 = find<QPlainTextEdit>("Rtb1");
-    const QTextBlock block = rtb1->document()->findBlockByNumber(line);
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + block.length() - 3);
-    QTest::mouseClick(rtb1->viewport(), Qt::LeftButton, {}, rtb1->cursorRect(cursor).center());
+    auto* rtb1 = find<azl::ui::ListingEdit>("Rtb1");
+    const int lineFeed = rtb1->lineStart(line + 1) - 1;
+    QTest::mouseClick(rtb1->viewport(), Qt::LeftButton, {}, rtb1->caretRect(lineFeed - 2).center());
   }
 
   azl::ui::VetraWindow window_{azl::NewJetEngine()};
@@ -86,7 +86,7 @@ TEST_F(EndToEnd, OpenShowUpdateAndPickOnARealFile) {
   window_.fileDialog().setChooser(
       [path](QWidget*, const azl::ui::FileChoice&) { return std::optional(path); });
   window_.messageBox().setShower(
-      [this](QWidget*, const QString& text) { messages_.push_back(text); });
+      [this](QWidget*, const QString& text, const QString&) { messages_.push_back(text); });
   window_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
 
@@ -153,7 +153,7 @@ TEST_F(EndToEnd, TypedNameOfAMissingFileIsReportedAndTheDialogStartsAfresh) {
     return std::optional(missing);
   });
   window_.messageBox().setShower(
-      [this](QWidget*, const QString& text) { messages_.push_back(text); });
+      [this](QWidget*, const QString& text, const QString&) { messages_.push_back(text); });
   window_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
 
@@ -167,6 +167,55 @@ TEST_F(EndToEnd, TypedNameOfAMissingFileIsReportedAndTheDialogStartsAfresh) {
   open->trigger();
   ASSERT_EQ(offered.size(), 2u);
   EXPECT_EQ(offered[1], QStringLiteral("*.mdb"));
+}
+
+TEST_F(EndToEnd, FileThatIsNoDatabaseIsNamedOnceWithThePlainReasonAndDetailsApart) {
+  // A text file, and the first 1000 bytes of a real database (its header
+  // page cut short): neither opens, and neither message shows page numbers.
+  azl::testing::ScratchDir dir;
+  const std::string real = DataFile(kFixture).string();
+  const struct {
+    const char* name;
+    std::function<void(std::ofstream&)> write;
+  } kCases[] = {
+      {"notes.mdb", [](std::ofstream& out) { out << "shopping list\n"; }},
+      {"cut.mdb",
+       [&real](std::ofstream& out) {
+         std::ifstream in(real, std::ios::binary);
+         std::string head(1000, '\0');
+         in.read(head.data(), static_cast<std::streamsize>(head.size()));
+         out << head;
+       }},
+  };
+  QString details;
+  window_.messageBox().setShower([&](QWidget*, const QString& text, const QString& more) {
+    messages_.push_back(text);
+    details = more;
+  });
+  window_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir.path() / c.name;
+    {
+      std::ofstream out(file, std::ios::binary);
+      c.write(out);
+    }
+    const QString path = QString::fromStdString(file.string());
+    window_.fileDialog().setChooser(
+        [path](QWidget*, const azl::ui::FileChoice&) { return std::optional(path); });
+    messages_.clear();
+    window_.findChild<QAction*>(QStringLiteral("OpenDb"))->trigger();
+
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_EQ(messages_[0],
+              path + QStringLiteral("\n\nThis file is not an Access database, or it is damaged."));
+    EXPECT_EQ(messages_[0].count(path), 1);
+    EXPECT_FALSE(messages_[0].contains(QStringLiteral("page")));
+    EXPECT_TRUE(details.contains(QStringLiteral("page 0"))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QStringLiteral("(error 3343)"))) << details.toStdString();
+    EXPECT_FALSE(find<QWidget>("Fram3")->isVisible());
+  }
 }
 
 }  // namespace

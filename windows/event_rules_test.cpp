@@ -6,11 +6,11 @@
 
 #include <QCheckBox>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "dbengine/engine.h"
+#include "windows/listing_view.h"
 #include "windows/vetra_window.h"
 
 namespace {
@@ -19,7 +19,7 @@ class EventRules : public ::testing::Test {
  protected:
   void SetUp() override {
     window_.messageBox().setShower(
-        [this](QWidget*, const QString& text) { messages_.push_back(text); });
+        [this](QWidget*, const QString& text, const QString&) { messages_.push_back(text); });
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
   }
@@ -55,7 +55,7 @@ TEST_F(EventRules, ProgramSelectionChangeRunsListHandlerNested) {
 
   lbx.SetSelected(1, true);
   EXPECT_FALSE(find<QPushButton>("ShoBtn")->isHidden());
-  EXPECT_EQ(find<QPlainTextEdit>("Rtb1")->toPlainText(), QString());
+  EXPECT_EQ(find<azl::ui::ListingEdit>("Rtb1")->toPlainText(), QString());
   EXPECT_EQ(lbx.CurrentText(), "Orders");
   EXPECT_TRUE(lbx.Selected(1));
   EXPECT_FALSE(lbx.Selected(0));

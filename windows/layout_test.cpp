@@ -9,13 +9,16 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
-#include <QTextBlock>
 #include <cmath>
 
 #include "dbengine/engine.h"
+#include "windows/listing_view.h"
 #include "windows/program.h"
 #include "windows/vetra_window.h"
 
@@ -46,11 +49,11 @@ struct ControlRow {
 constexpr const char* kClient = "VetraClient";
 
 const ControlRow kControls[] = {
-    {"Frame1", kClient, nullptr, 0, 0, 8925, 45, false, -1, true},
+    {"Frame1", kClient, nullptr, 0, 0, 7395, 45, false, -1, true},
     {"lblDBnam", kClient, "Db name", 315, 90, 6855, 270, false, -1, true},
     {"Fram2", kClient, nullptr, 150, 585, 2160, 2415, false, -1, true},
     {"Label4", "Fram2", " TABLE NAMES ", 0, 0, 2160, 330, false, -1, true},
-    {"Lbx", "Fram2", nullptr, 0, 405, 2160, 4155, false, -1, true},
+    {"Lbx", "Fram2", nullptr, 0, 405, 2160, 0, false, -1, true},  // height: whole rows
     {"Fram3", kClient, nullptr, 150, 3045, 2160, 870, false, -1, false},
     {"AllBtn", "Fram3", "ALL", 0, 75, 870, 300, false, -1, false},
     {"ShoBtn", "Fram3", "SHOW FIELDS", 1110, 75, 1050, 300, false, -1, false},
@@ -62,7 +65,7 @@ const ControlRow kControls[] = {
     {"ZLF(2)", "ALZfram", "MEMO FIELDS", 180, 1290, 1590, 435, false, 0, false},
     {"GoBtn(1)", "ALZfram", "UpDate", 105, 1815, 780, 405, false, -1, false},
     {"CanclBtn", "ALZfram", "Cancel", 1275, 1815, 780, 405, false, -1, false},
-    {"Fram1", kClient, nullptr, 2385, 570, 4740, 6600, false, -1, false},
+    {"Fram1", kClient, nullptr, 2385, 570, 4815, 6675, false, -1, false},
     {"Label1", "Fram1", " Field Name ", 15, 0, 1395, 330, false, -1, false},
     {"Label2", "Fram1", " Allow Zero Length ", 2715, 0, 2040, 330, false, -1, false},
     {"Rtb1", "Fram1", nullptr, 30, 375, 4785, 5895, false, -1, false},
@@ -89,7 +92,8 @@ TEST_F(MainWindowLayout, EveryControlAsDrawnAtFirstDisplay) {
     EXPECT_EQ(widget->parentWidget()->objectName(), QLatin1String(row.container));
     EXPECT_EQ(widget->pos(), QPoint(px(row.left), px(row.top)));
     if (!row.sizeFollowsCaption) {
-      EXPECT_EQ(widget->size(), QSize(px(row.width), px(row.height)));
+      EXPECT_EQ(widget->width(), px(row.width));
+      if (row.height > 0) EXPECT_EQ(widget->height(), px(row.height));
     }
     if (row.caption != nullptr) {
       EXPECT_EQ(captionOf(widget), QString::fromLatin1(row.caption));
@@ -99,12 +103,6 @@ TEST_F(MainWindowLayout, EveryControlAsDrawnAtFirstDisplay) {
     }
     EXPECT_EQ(widget->isVisible(), row.visible);
   }
-}
-
-TEST_F(MainWindowLayout, ListIsClippedByItsPanel) {
-  // 4155 twips of list from 405 twips down in a panel 2415 twips high.
-  const auto* lbx = window_.findChild<QWidget*>(QStringLiteral("Lbx"));
-  EXPECT_EQ(lbx->visibleRegion().boundingRect().height(), px(2415) - px(405));
 }
 
 TEST_F(MainWindowLayout, TabOrderRunsOverTheControlsAsListed) {
@@ -142,7 +140,7 @@ TEST_F(MainWindowLayout, WindowCaptionClientAreaPlaceAndMenu) {
 }
 
 TEST_F(MainWindowLayout, ListingViewIsPaleYellowCourierWithOneTabStop) {
-  auto* rtb1 = window_.findChild<QPlainTextEdit*>(QStringLiteral("Rtb1"));
+  auto* rtb1 = window_.findChild<azl::ui::ListingEdit*>(QStringLiteral("Rtb1"));
   EXPECT_EQ(rtb1->palette().color(QPalette::Base), QColor(255, 255, 239));
   const QString family = QFontInfo(rtb1->font()).family();
   EXPECT_TRUE(family == QStringLiteral("Courier New") || family == QStringLiteral("Liberation Mono"))
@@ -152,14 +150,97 @@ TEST_F(MainWindowLayout, ListingViewIsPaleYellowCourierWithOneTabStop) {
   // The value after the tab starts 3600 twips from the text's left edge,
   // whatever the length of the name before it.
   rtb1->setPlainText(QStringLiteral("[T] A\tTrue\n[M] Longer name\tFalse\n"));
-  const double margin = rtb1->document()->documentMargin();
+  const int textLeft = rtb1->caretRect(0).left();
   for (int line = 0; line < 2; ++line) {
     SCOPED_TRACE(line);
-    const QTextBlock block = rtb1->document()->findBlockByNumber(line);
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + block.text().indexOf(u'\t') + 1);
-    EXPECT_NEAR(rtb1->cursorRect(cursor).left() - margin, px(3600), 1.0);
+    const int afterTab = rtb1->toPlainText().indexOf(u'\t', rtb1->lineStart(line)) + 1;
+    EXPECT_NEAR(rtb1->caretRect(afterTab).left() - textLeft, px(3600), 1.0);
   }
+}
+
+// The room a caption needs inside its control, by the control's own font and
+// the style's metrics; and the room the control gives it.
+struct Fit {
+  QSize needed;
+  QSize room;
+};
+
+Fit captionFit(const QWidget* widget) {
+  const QFontMetrics metrics = widget->fontMetrics();
+  const QStyle* style = widget->style();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                      -label->margin(), -label->margin());
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return {metrics.boundingRect(room, flags, label->text()).size(), room.size()};
+  }
+  if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+    const int indicator = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                          style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    return {QSize(indicator + metrics.horizontalAdvance(box->text()), metrics.height()),
+            box->size()};
+  }
+  if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+    const int frame = 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    const int margin = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    return {QSize(metrics.horizontalAdvance(button->text()), metrics.height()),
+            button->size() - QSize(frame + margin, frame)};
+  }
+  if (const auto* frame = qobject_cast<const QGroupBox*>(widget)) {
+    // Where the style puts the title: all of it must lie inside the frame.
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.textAlignment = frame->alignment();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect title =
+        style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+    EXPECT_GE(title.width(), metrics.horizontalAdvance(frame->title()));
+    return {QSize(title.right() + 1, title.bottom() + 1), frame->size()};
+  }
+  return {};
+}
+
+TEST_F(MainWindowLayout, EveryCaptionFitsItsControlAndEveryControlLiesInsideItsContainer) {
+  // Every panel shown, as after a show run; the database label with a long
+  // path, as after an open.
+  for (const char* panel : {"Fram1", "Fram3", "ALZfram", "ShoBtn"}) {
+    window_.findChild<QWidget*>(QLatin1String(panel))->show();
+  }
+  window_.controls().lblDBnam.SetCaption(
+      "/home/someone/Documents/Databases/Customer orders and invoices 2024.mdb");
+  QTest::qWait(10);
+  for (const ControlRow& row : kControls) {
+    SCOPED_TRACE(row.name);
+    const auto* widget = window_.findChild<QWidget*>(QLatin1String(row.name));
+    ASSERT_NE(widget, nullptr);
+    const QRect inParent = widget->geometry();
+    EXPECT_TRUE(widget->parentWidget()->rect().contains(inParent))
+        << "at " << inParent.x() << "," << inParent.y() << " size " << inParent.width() << "x"
+        << inParent.height() << " in " << widget->parentWidget()->width() << "x"
+        << widget->parentWidget()->height();
+    if (row.caption == nullptr || row.caption[0] == '\0') continue;
+    const Fit fit = captionFit(widget);
+    EXPECT_LE(fit.needed.width(), fit.room.width()) << "caption width";
+    EXPECT_LE(fit.needed.height(), fit.room.height()) << "caption height";
+  }
+  EXPECT_TRUE(window_.rect().contains(window_.centralWidget()->geometry()));
+}
+
+TEST_F(MainWindowLayout, ListShowsWholeRowsAndKeepsTheCurrentOneInSight) {
+  auto* lbx = window_.findChild<QListWidget*>(QStringLiteral("Lbx"));
+  for (int i = 0; i < 60; ++i) lbx->addItem(QStringLiteral("Table %1").arg(i));
+  const int row = lbx->sizeHintForRow(0);
+  EXPECT_EQ(lbx->viewport()->height() % row, 0) << "rows " << row << ", room "
+                                                << lbx->viewport()->height();
+  lbx->setFocus();
+  lbx->setCurrentRow(0);
+  for (int i = 0; i < 40; ++i) QTest::keyClick(lbx, Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(lbx->currentRow(), 40);
+  EXPECT_TRUE(lbx->viewport()->rect().contains(lbx->visualItemRect(lbx->currentItem())));
+  EXPECT_TRUE(lbx->visibleRegion().boundingRect().contains(
+      lbx->viewport()->geometry()));  // the list's own view is not clipped by its panel
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
-// The listing view over a real QPlainTextEdit: the caret operations that
-// pick a field's name from a line, and the mouse-up that starts a pick.
+// The listing view: the caret operations that pick a field's name from a
+// line, the mouse-up that starts a pick, and a long listing that is laid out
+// only where it shows.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <string>
 
 #include "windows/listing_view.h"
@@ -54,9 +57,7 @@ TEST(ListingView, PickSelectsTheSpaceAndNameOfTheCaretsLine) {
   view.SetText(kListing);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caret);
-    QTextCursor cursor = edit.textCursor();
-    cursor.setPosition(c.caret);
-    edit.setTextCursor(cursor);
+    edit.setCaret(c.caret);
     EXPECT_EQ(PickFrom(view), c.selected);
   }
 }
@@ -66,9 +67,9 @@ TEST(ListingView, MoveUpToStopsAtTheEndsOfTheText) {
   ListingViewAdapter view(&edit);
   view.SetText("no line feed here");
   view.UpTo("\n", /*forward=*/false);
-  EXPECT_EQ(edit.textCursor().position(), 0);
+  EXPECT_EQ(edit.caret(), 0);
   view.UpTo("\t", /*forward=*/true);
-  EXPECT_EQ(edit.textCursor().position(), 17);
+  EXPECT_EQ(edit.caret(), 17);
   view.SpanUntil("\t");
   EXPECT_EQ(view.SelectedText(), "");
 }
@@ -83,15 +84,13 @@ class ListingMouse : public ::testing::Test {
     // Record where the caret stood when the mouse-up was raised.
     QObject::connect(&edit_, &ListingEdit::mouseUp, &edit_, [this](int button, int, int, int) {
       buttons_.push_back(button);
-      lines_.push_back(edit_.textCursor().blockNumber());
+      lines_.push_back(edit_.lineOf(edit_.caret()));
     });
   }
   // A point in the value column of line `line`.
   QPoint valueOf(int line) {
-    const QTextBlock block = edit_.document()->findBlockByNumber(line);
-    QTextCursor cursor(block);
-    cursor.setPosition(block.position() + block.length() - 3);
-    return edit_.cursorRect(cursor).center();
+    const int lineFeed = edit_.lineStart(line + 1) - 1;
+    return edit_.caretRect(lineFeed - 2).center();
   }
   ListingEdit edit_;
   ListingViewAdapter view_{&edit_};
@@ -114,6 +113,39 @@ TEST_F(ListingMouse, ReleasingAnyButtonRaisesMouseUpWithTheCaretOnTheClickedLine
     EXPECT_EQ(buttons_[0], c.code);
     EXPECT_EQ(lines_[0], c.line);
   }
+}
+
+TEST_F(ListingMouse, ClickFarDownALongListingPicksTheLineUnderTheMouse) {
+  // 40,000 lines: the view scrolls to the end with the keyboard, and a click
+  // on a line in sight puts the caret on that line, whose name is picked.
+  std::string listing;
+  for (int i = 0; i < 40000; ++i) listing += "[T] Field " + std::to_string(i) + "\tTrue\n";
+  view_.SetText(listing);
+  edit_.setFocus();
+  QTest::keyClick(&edit_, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(edit_.caret(), static_cast<int>(listing.size()));
+  const int line = 39990;
+  ASSERT_TRUE(edit_.viewport()->rect().contains(valueOf(line)));
+  QTest::mouseClick(edit_.viewport(), Qt::LeftButton, {}, valueOf(line));
+  ASSERT_EQ(lines_, std::vector<int>{line});
+  EXPECT_EQ(PickFrom(view_), " Field 39990");
+}
+
+TEST_F(ListingMouse, ShiftWithArrowKeysOrADragSelectsAndCopyTakesTheSelection) {
+  edit_.setFocus();
+  QTest::keyClick(&edit_, Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_EQ(edit_.selectedText(), QStringLiteral("[T] A\tTrue\n"));
+  QTest::keyClick(&edit_, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("[T] A\tTrue\n"));
+
+  const QPoint from = edit_.caretRect(edit_.lineStart(1)).center();
+  const QPoint to = edit_.caretRect(edit_.lineStart(1) + 9).center();
+  QTest::mousePress(edit_.viewport(), Qt::LeftButton, {}, from);
+  QMouseEvent drag(QEvent::MouseMove, to, edit_.viewport()->mapToGlobal(to), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(edit_.viewport(), &drag);
+  QTest::mouseRelease(edit_.viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(edit_.selectedText(), QStringLiteral("[M] First"));
 }
 
 }  // namespace

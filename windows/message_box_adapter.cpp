@@ -6,14 +6,23 @@
 
 namespace azl::ui {
 
-void showMessageBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
-  box.setTextFormat(Qt::PlainText);  // a path may hold '<' or '&'
-  box.exec();
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text,
+                                            const QString& details) {
+  auto box =
+      std::make_unique<QMessageBox>(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Ok, parent);
+  box->setTextFormat(Qt::PlainText);  // a path may hold '<' or '&'
+  box->setDetailedText(details);      // no "Show Details..." button when empty
+  return box;
 }
 
-void MessageBoxAdapter::Show(const std::string& text) {
-  shower_(parent_, QString::fromStdString(text));
+void showMessageBox(QWidget* parent, const QString& text, const QString& details) {
+  makeMessageBox(parent, text, details)->exec();
+}
+
+void MessageBoxAdapter::Show(const std::string& text) { ShowWithDetails(text, {}); }
+
+void MessageBoxAdapter::ShowWithDetails(const std::string& text, const std::string& details) {
+  shower_(parent_, QString::fromStdString(text), QString::fromStdString(details));
 }
 
 }  // namespace azl::ui

@@ -8,8 +8,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTextDocument>
-#include <QTextOption>
+#include <QSignalBlocker>
 
 #include "editor/handler_guard.h"
 #include "windows/look.h"
@@ -19,6 +18,40 @@
 
 namespace azl::ui {
 namespace {
+
+// Where the window departs from its drawn design. The design was drawn for a
+// system whose faces and controls differ from ours, and with our metric
+// stand-ins some captions and controls would be cut. The window's outer size
+// and every place stay as drawn; only these change, each the least that lets
+// every word and border show:
+//   - Frame1, the line across the top: as wide as the client area (drawn
+//     8925 twips wide, wider than the window).
+//   - Fram1, the listing panel: 4815 x 6675 twips (drawn 4740 x 6600), so
+//     that the listing's right border and scroll bar, the "Set Individually"
+//     box and the heading " Allow Zero Length " lie inside it, and the
+//     legend below the listing with its border.
+//   - Lbx: as tall as the part of its panel below it, down to a whole number
+//     of rows (drawn 4155 twips, taller than its panel), so that every row
+//     it has room for shows whole and the current row can be scrolled into
+//     sight.
+//   - Label1 and Label2, the listing's headings: Arial 11.25 (drawn 12), so
+//     that " Allow Zero Length " fits its label on one line.
+//   - Label5, the hint under "ALL": 7 points (drawn in the dialog font, 8),
+//     so that its words fit its two lines.
+constexpr int kFrame1Width = 7395;
+constexpr int kFram1Width = 4815;
+constexpr int kFram1Height = 6675;
+constexpr double kHeadingPoints = 11.25;
+constexpr double kHintPoints = 7;
+
+// The height of one row of a list, as its view lays rows out.
+int rowHeight(QListWidget* list) {
+  const QSignalBlocker quiet(list);
+  list->addItem(QStringLiteral("Xy"));
+  const int height = list->sizeHintForRow(0);
+  delete list->takeItem(0);
+  return height;
+}
 
 // Factories for the kinds of control in the design. Places and sizes are in
 // twips, relative to the container, exactly as the design lists them; a
@@ -129,7 +162,7 @@ void VetraWindow::createControls() {
   client->setFont(designFont(QLatin1String(kDialogFontFamily), kDialogFontPoints));
   const QColor paleYellow = bgrColour(kPaleYellow);
 
-  frame1_ = makeLine(client, "Frame1", 0, 0, 8925, 45);
+  frame1_ = makeLine(client, "Frame1", 0, 0, kFrame1Width, 45);
 
   lblDBnam_ = makeLabel(client, "lblDBnam", QStringLiteral("Db name"), 315, 90, 6855, 270);
   setBackColour(lblDBnam_, paleYellow);
@@ -149,6 +182,15 @@ void VetraWindow::createControls() {
   setBackColour(lbx_, paleYellow);
   lbx_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lbx_->setSortingEnabled(false);
+  // Every row is one line of the same font: the view can place row n without
+  // measuring the rows before it, which a run that makes each of thousands
+  // of tables current in turn relies on.
+  lbx_->setUniformItemSizes(true);
+  {
+    const int room = fram2_->height() - lbx_->y() - 2 * lbx_->frameWidth();
+    const int row = rowHeight(lbx_);
+    lbx_->resize(lbx_->width(), room / row * row + 2 * lbx_->frameWidth());
+  }
 
   fram3_ = makePanel(client, "Fram3", 150, 3045, 2160, 870);
   fram3_->hide();
@@ -162,6 +204,7 @@ void VetraWindow::createControls() {
                       15, 480, 1995, 390);
   setBackColour(label5_, bgrColour(kPaleGreen));
   label5_->setWordWrap(true);
+  label5_->setFont(designFont(QLatin1String(kDialogFontFamily), kHintPoints));
 
   alzFram_ = new QGroupBox(QStringLiteral("ALLOW ZERO LENGTH'S"), client);
   alzFram_->setObjectName(QStringLiteral("ALZfram"));
@@ -177,7 +220,7 @@ void VetraWindow::createControls() {
   goBtn1_ = makeButton(alzFram_, "GoBtn(1)", QStringLiteral("UpDate"), 105, 1815, 780, 405);
   canclBtn_ = makeButton(alzFram_, "CanclBtn", QStringLiteral("Cancel"), 1275, 1815, 780, 405);
 
-  fram1_ = makePanel(client, "Fram1", 2385, 570, 4740, 6600);
+  fram1_ = makePanel(client, "Fram1", 2385, 570, kFram1Width, kFram1Height);
   fram1_->hide();
   label1_ = makeLabel(fram1_, "Label1", QStringLiteral(" Field Name "), 15, 0, 1395, 330);
   label2_ = makeLabel(fram1_, "Label2", QStringLiteral(" Allow Zero Length "), 2715, 0, 2040,
@@ -185,11 +228,9 @@ void VetraWindow::createControls() {
   for (QLabel* heading : {label1_, label2_}) {
     setBackColour(heading, paleYellow);
     setSingleBorder(heading);
-    heading->setFont(designFont(QStringLiteral("Arial"), 12));
-    // The headings are drawn to sit on one line (their captions never
-    // change). The stand-in face sets " Allow Zero Length " a few pixels
-    // wider than its label; wrapped, its last word would drop under the
-    // listing, so the line is clipped at the right instead.
+    // The headings sit on one line: their captions never change, and a
+    // wrapped word would drop under the listing.
+    heading->setFont(designFont(QStringLiteral("Arial"), kHeadingPoints));
   }
   rtb1_ = new ListingEdit(fram1_);
   rtb1_->setObjectName(QStringLiteral("Rtb1"));
@@ -272,9 +313,7 @@ void VetraWindow::Form_Load() {
   setBackColour(rtb1_, bgrColour(kPaleYellow));
   // One tab stop, so that the value after the tab of every listing line
   // starts in one column, under the heading " Allow Zero Length ".
-  QTextOption option = rtb1_->document()->defaultTextOption();
-  option.setTabs({QTextOption::Tab(twipsToPixels(3600), QTextOption::LeftTab)});
-  rtb1_->document()->setDefaultTextOption(option);
+  rtb1_->setTabStop(twipsToPixels(3600));
 }
 
 }  // namespace azl::ui

@@ -52,6 +52,20 @@ std::size_t FaultyFile::UnsyncedAt(std::size_t point) const {
   return unsynced;
 }
 
+std::size_t FaultyFile::WritesAt(std::size_t point) const {
+  point = std::min(point, log_.size());
+  return static_cast<std::size_t>(std::count_if(
+      log_.begin(), log_.begin() + static_cast<std::ptrdiff_t>(point),
+      [](const Entry& e) { return e.kind != Entry::kSync; }));
+}
+
+std::size_t FaultyFile::NextSyncAfter(std::size_t point) const {
+  for (std::size_t i = point; i < log_.size(); ++i) {
+    if (log_[i].kind == Entry::kSync) return i + 1;
+  }
+  return log_.size();
+}
+
 std::vector<std::uint8_t> FaultyFile::CrashImage(
     std::size_t point, const std::function<bool(std::size_t)>& keep) const {
   point = std::min(point, log_.size());

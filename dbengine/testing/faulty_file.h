@@ -60,6 +60,13 @@ class FaultyFile final : public File {
   // the last sync among them: the ones a crash there may lose.
   std::size_t UnsyncedAt(std::size_t point) const;
 
+  // How many writes the first `point` entries of the log hold.
+  std::size_t WritesAt(std::size_t point) const;
+
+  // The position in the log just after the first sync at or after `point`,
+  // or log_size() when there is none.
+  std::size_t NextSyncAfter(std::size_t point) const;
+
   // The bytes the disk holds after a power loss once the first `point`
   // entries of the log had happened: the base's bytes at construction,
   // every write synced by then, and the unsynced writes that `keep` picks

@@ -1,0 +1,45 @@
+// What azl asks of the operating system beyond the engine's files: its
+// arguments and environment in UTF-8, wiping secrets, standard streams that carry UTF-8
+// bytes unchanged, and a password read from the terminal with echo off.
+// console_posix.cpp and console_win32.cpp implement it; nothing else in
+// cli/ includes a platform header.
+#ifndef AZLEDIT_CLI_CONSOLE_H_
+#define AZLEDIT_CLI_CONSOLE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace azl::cli {
+
+// The command line after the program name, each argument in UTF-8. (On
+// Windows argv is in the ANSI code page, so the wide command line is used.)
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// The variable's value in UTF-8, or nothing if it is not set.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+// Sets name to value in this process's environment, or removes it when
+// value is nothing. Returns whether that worked.
+bool SetEnvironment(const char* name, const std::optional<std::string>& value);
+
+// Overwrites secret's characters and empties it, so a password does not
+// linger in freed memory; unlike a plain memset the optimiser keeps it.
+void WipeSecret(std::string& secret);
+
+// Makes stdout and stderr pass bytes through as written: on Windows no
+// "\r" is added before "\n", and a console shows them as UTF-8.
+void PrepareStandardStreams();
+
+// Whether stdin is an interactive terminal (a console on Windows).
+bool StdinIsTerminal();
+
+// Reads one line from stdin with echo off, after writing prompt to the
+// controlling terminal (stderr if there is none). The terminal's settings
+// are restored afterwards, also when the user interrupts. Returns nothing at
+// end of input or on a read error.
+std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt);
+
+}  // namespace azl::cli
+
+#endif  // AZLEDIT_CLI_CONSOLE_H_

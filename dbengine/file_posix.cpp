@@ -1,0 +1,170 @@
+// DiskFile on POSIX systems.
+#include "dbengine/file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace azl::jet {
+namespace {
+
+Status IoError(const std::string& what, const std::string& path, int err) {
+  return Status::Error(Code::kIoError, what + " '" + path + "': " + std::strerror(err));
+}
+
+Status PastEnd(std::uint64_t offset, std::size_t n) {
+  return Status::Error(Code::kIoError, "read of " + std::to_string(n) + " bytes at offset " +
+                                           std::to_string(offset) + " passes the end of the file");
+}
+
+// Open-file-description locks belong to the open file like Windows' range
+// locks; classic fcntl locks belong to the process and vanish when any of
+// its descriptors for the file is closed, so they are only the fallback.
+#ifdef F_OFD_SETLK
+constexpr int kSetLock = F_OFD_SETLK;
+#else
+constexpr int kSetLock = F_SETLK;
+#endif
+
+Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length,
+                    const std::string& path) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  range.l_pid = 0;  // required to be 0 for open-file-description locks
+  while (::fcntl(fd, kSetLock, &range) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) {
+      return Status::Error(Code::kInUse, "bytes " + std::to_string(offset) + " to " +
+                                             std::to_string(offset + length - 1) +
+                                             " are locked by another user");
+    }
+    return IoError("cannot lock", path, errno);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case OpenMode::kRead: flags |= O_RDONLY; break;
+    case OpenMode::kReadWrite: flags |= O_RDWR; break;
+    case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+      return Status::Error(Code::kNotFound, "no file '" + path + "'");
+    }
+    if (err == EACCES || err == EPERM || err == EROFS) {
+      return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
+    }
+    if (err == EISDIR) return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+    if (err == ENAMETOOLONG) {
+      return Status::Error(Code::kInvalidPath, "the name '" + path + "' is too long");
+    }
+    return IoError("cannot open", path, err);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return IoError("cannot examine", path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Status::Error(Code::kCorruption, "'" + path + "' is not a regular file");
+  }
+  return std::unique_ptr<DiskFile>(new DiskFile(fd, path));
+}
+
+DiskFile::~DiskFile() { ::close(static_cast<int>(handle_)); }
+
+Status DiskFile::TryLockExclusive() {
+  // flock locks belong to the open file, not the process, so a second open
+  // of the same file in this process is refused as well; and unlike fcntl
+  // locks they are not dropped when some other descriptor is closed.
+  while (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) {
+      return Status::Error(Code::kInUse, "another process has it open for writing");
+    }
+    return IoError("cannot lock", path_, errno);
+  }
+  return Status::Ok();
+}
+
+Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {
+  return SetRangeLock(static_cast<int>(handle_), kind == LockKind::kShared ? F_RDLCK : F_WRLCK,
+                      offset, length, path_);
+}
+
+Status DiskFile::UnlockRange(std::uint64_t offset, std::uint64_t length) {
+  return SetRangeLock(static_cast<int>(handle_), F_UNLCK, offset, length, path_);
+}
+
+std::uint64_t DiskFile::Size() const {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+Status DiskFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::pread(static_cast<int>(handle_), out.data() + done, out.size() - done,
+                        static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoError("cannot read", path_, errno);
+    }
+    // The file ended early, perhaps shortened after we looked at its size.
+    if (n == 0) return PastEnd(offset, out.size());
+    done += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status DiskFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::pwrite(static_cast<int>(handle_), data.data() + done, data.size() - done,
+                         static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoError("cannot write", path_, errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status DiskFile::Sync() {
+  if (::fsync(static_cast<int>(handle_)) != 0) return IoError("cannot flush", path_, errno);
+  return Status::Ok();
+}
+
+Status DiskFile::Truncate(std::uint64_t size) {
+  if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0) {
+    return IoError("cannot resize", path_, errno);
+  }
+  return Status::Ok();
+}
+
+bool FolderIsWritable(const std::string& folder) {
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace azl::jet
