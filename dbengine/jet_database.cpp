@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "dbengine/file.h"
+#include "dbengine/office_crypto.h"
 
 namespace azl::jet {
 namespace {
@@ -368,12 +369,23 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->codec_ = s->header_.layout->text_is_ucs2
                   ? TextCodec::Ucs2()
                   : TextCodec::CodePage(s->header_.code_page != 0 ? s->header_.code_page : 1252);
-  // A database password guards reading as well as writing.
-  if (!PasswordMatches(s->header_, s->codec_, options.password)) {
+  // A database password guards reading as well as writing. An
+  // Office-encrypted file's password is its encryption's, checked with the
+  // encryption header's verifier before any page is read.
+  std::unique_ptr<PageCipher> cipher;
+  if (s->header_.office_encrypted) {
+    std::vector<std::uint8_t> stored_page0(s->header_.layout->page_size);
+    if (file->Size() < stored_page0.size()) return Corrupt(0, -1, "database header (file too short)");
+    AZL_RETURN_IF_ERROR(file->ReadAt(0, stored_page0));
+    auto opened = OpenOfficeCipher(stored_page0, s->header_.page_key, options.password);
+    if (!opened.ok()) return opened.status();
+    cipher = std::move(*opened);
+  } else if (!PasswordMatches(s->header_, s->codec_, options.password)) {
     return Status::Error(Code::kPasswordRequired, "password missing or wrong");
   }
 
-  auto pages = PageFile::Open(std::move(file), s->header_);
+  auto pages = PageFile::Open(std::move(file), s->header_, PageFile::kDefaultCachePages,
+                              std::move(cipher));
   if (!pages.ok()) return pages.status();
   s->pages_ = std::move(*pages);
 

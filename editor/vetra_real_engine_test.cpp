@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
+#include "dbengine/office_crypto.h"
 #include "editor/test_window.h"
 #ifndef _WIN32
 #include "tests/lock_holder_process.h"
@@ -294,15 +295,30 @@ TEST_F(RealEngineOpenTest, UpdateOverTablesWithoutBlobsOnFullCatalogPages) {
   }
 }
 
-TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
+// An Office-encrypted .accdb asks for its password the same way.
+TEST_F(RealEngineOpenTest, OfficeEncryptedFileOpensWithTheRightAnswerOnly) {
+  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
   const std::string path = copy.str();
+  const std::string before = ReadFileBytes(copy.path());
+  w_.Password.AnswerNext("Password");
   w_.OpenFile(path);
+  EXPECT_EQ(w_.Password.asked_paths(), std::vector<std::string>{path});
   ASSERT_EQ(w_.Msg.texts().size(), 1u);
   EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_EQ(w_.Msg.texts()[0].find("Password"), std::string::npos);
   EXPECT_EQ(w_.lblDBnam.Caption(), "");
   EXPECT_EQ(w_.Lbx.Count(), 0);
-  EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+
+  w_.Password.AnswerNext("password");
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  EXPECT_EQ(w_.Lbx.items(), std::vector<std::string>{"Table1"});
+  w_.Lbx.Click("Table1");
+  w_.PressShow();
+  EXPECT_EQ(w_.Rtb1.Text(), "[T] Data\tTrue\n");
+  EXPECT_EQ(ReadFileBytes(copy.path()), before);
 }
 
 #ifndef _WIN32
