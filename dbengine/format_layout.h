@@ -16,8 +16,7 @@
 //   10  / 14    2*n   row-offset table
 //
 // Table definition (concatenated TDEF pages), fixed part:
-//   Jet 3 / Jet 4 offsets of: definition length 8/8, row count 12/16,
-//   table type 20/40, max columns 21/41, variable columns 23/43,
+//   Jet 3 / Jet 4 offsets of: max columns 21/41, variable columns 23/43,
 //   column count 25/45, logical index count 27/47, real index count 31/51,
 //   owned-pages map 35/55, free-space map 39/59, first variable section 43/63.
 //
@@ -47,8 +46,6 @@ struct FormatLayout {
   std::size_t data_row_table;   // offset of the row-offset table (= header size)
 
   // Table definitions.
-  std::size_t tdef_row_count;
-  std::size_t tdef_table_type;
   std::size_t tdef_max_columns;
   std::size_t tdef_var_columns;
   std::size_t tdef_column_count;
@@ -86,7 +83,7 @@ inline constexpr FormatLayout kJet3Layout{
     JetVersion::kJet3, 2048,
     /*header_mask_length=*/126, /*password_length=*/20,
     /*data_row_count=*/8, /*data_row_table=*/10,
-    /*tdef_row_count=*/12, /*tdef_table_type=*/20, /*tdef_max_columns=*/21,
+    /*tdef_max_columns=*/21,
     /*tdef_var_columns=*/23, /*tdef_column_count=*/25,
     /*tdef_logical_index_count=*/27, /*tdef_real_index_count=*/31,
     /*tdef_owned_map=*/35, /*tdef_free_map=*/39, /*tdef_first_section=*/43,
@@ -103,7 +100,7 @@ inline constexpr FormatLayout kJet4Layout{
     JetVersion::kJet4, 4096,
     /*header_mask_length=*/128, /*password_length=*/40,
     /*data_row_count=*/12, /*data_row_table=*/14,
-    /*tdef_row_count=*/16, /*tdef_table_type=*/40, /*tdef_max_columns=*/41,
+    /*tdef_max_columns=*/41,
     /*tdef_var_columns=*/43, /*tdef_column_count=*/45,
     /*tdef_logical_index_count=*/47, /*tdef_real_index_count=*/51,
     /*tdef_owned_map=*/55, /*tdef_free_map=*/59, /*tdef_first_section=*/63,

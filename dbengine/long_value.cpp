@@ -14,8 +14,8 @@ constexpr std::size_t kChainPointerSize = 4;
 Result<RowData> ReadLvalRow(PageSource& pages, RowPointer where) {
   auto row = ReadRowAt(pages, where, "long value");
   if (!row.ok()) return row;
-  if (Load32(row->image->data() + 4) != kLvalOwner) {
-    return Corrupt(where.page.value(), 4, "long value page (not a long-value page)");
+  if (PageOwner(*row->image) != kLvalOwner) {
+    return Corrupt(where.page.value(), kDataPageOwner, "long value page (not a long-value page)");
   }
   return row;
 }
@@ -29,6 +29,14 @@ LongValueHeader LongValueHeader::Decode(Bytes header) {
   h.kind = static_cast<std::uint8_t>((word >> 24) & 0xC0);
   h.first = RowPointer::Decode(Load32(header.data() + 4));
   h.stamp = Load32(header.data() + 8);
+  return h;
+}
+
+std::array<std::uint8_t, kLongValueHeaderSize> LongValueHeader::Encode() const {
+  std::array<std::uint8_t, kLongValueHeaderSize> h{};
+  Store32(h.data(), (length & kLengthMask) | (static_cast<std::uint32_t>(kind) << 24));
+  Store32(h.data() + 4, first.Encode());
+  Store32(h.data() + 8, stamp);
   return h;
 }
 

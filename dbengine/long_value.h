@@ -13,6 +13,7 @@
 #ifndef AZLEDIT_DBENGINE_LONG_VALUE_H_
 #define AZLEDIT_DBENGINE_LONG_VALUE_H_
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,9 @@ struct LongValueHeader {
 
   // REQUIRES: header.size() >= kLongValueHeaderSize.
   static LongValueHeader Decode(Bytes header);
+  // The 12 bytes as a row stores them.
+  // REQUIRES: length < 2^30 and kind is one of the three kinds.
+  std::array<std::uint8_t, kLongValueHeaderSize> Encode() const;
 };
 
 // One physical piece of a value: blob bytes [blob_begin, blob_end) are at

@@ -341,16 +341,17 @@ std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
   return out;
 }
 
-std::vector<std::uint8_t> PropertyBlob::NewWithAllowZeroLength(const TextCodec& codec,
-                                                               std::string_view column,
-                                                               bool value) {
+std::vector<std::uint8_t> PropertyBlob::NewWithAllowZeroLengths(
+    const TextCodec& codec, const std::vector<std::pair<std::string, bool>>& changes) {
   std::vector<std::uint8_t> out(SignatureFor(codec), SignatureFor(codec) + kSignatureSize);
   const std::vector<std::uint8_t> pool = PoolName(codec, kAllowZeroLength);
   Append32(out, static_cast<std::uint32_t>(kChunkHeaderSize + pool.size()));
   Append16(out, kChunkPool);
   out.insert(out.end(), pool.begin(), pool.end());
-  const std::vector<std::uint8_t> chunk = ColumnChunk(codec, column, 0, value);
-  out.insert(out.end(), chunk.begin(), chunk.end());
+  for (const auto& [column, value] : changes) {
+    const std::vector<std::uint8_t> chunk = ColumnChunk(codec, column, 0, value);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+  }
   return out;
 }
 

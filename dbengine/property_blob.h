@@ -75,11 +75,11 @@ class PropertyBlob {
   std::vector<std::uint8_t> WithAllowZeroLengths(
       const std::vector<std::pair<std::string, bool>>& changes) const;
 
-  // A new blob holding only the column's AllowZeroLength, for a table that
-  // has none.
-  static std::vector<std::uint8_t> NewWithAllowZeroLength(const TextCodec& codec,
-                                                          std::string_view column,
-                                                          bool value);
+  // A new blob holding only these columns' AllowZeroLength, for a table
+  // that has none: the name pool, then one set per column in the order
+  // given. Each column appears at most once in `changes`.
+  static std::vector<std::uint8_t> NewWithAllowZeroLengths(
+      const TextCodec& codec, const std::vector<std::pair<std::string, bool>>& changes);
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 

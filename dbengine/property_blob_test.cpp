@@ -128,8 +128,16 @@ TEST(PropertyBlobTest, NewBlobForTableWithout) {
   std::string expected = Ascii(std::string_view("MR2\0", 4)) + "26000000 8000 1e00";
   for (char ch : std::string_view("AllowZeroLength")) expected += Ascii(std::string(1, ch)) + "00";
   expected += "17000000 0100 08000000 0200 5400 0900 01 01 0000 0100 00";
-  EXPECT_EQ(PropertyBlob::NewWithAllowZeroLength(TextCodec::Ucs2(), "T", false),
+  EXPECT_EQ(PropertyBlob::NewWithAllowZeroLengths(TextCodec::Ucs2(), {{"T", false}}),
             FromHex(expected));
+
+  // Several columns share the one pool name.
+  auto two = PropertyBlob::Parse(
+      PropertyBlob::NewWithAllowZeroLengths(TextCodec::Ucs2(), {{"T", false}, {"U", true}}),
+      TextCodec::Ucs2());
+  ASSERT_TRUE(two.ok()) << two.status().message();
+  EXPECT_EQ(two->AllowZeroLength("T"), std::optional<bool>(false));
+  EXPECT_EQ(two->AllowZeroLength("U"), std::optional<bool>(true));
 }
 
 TEST(PropertyBlobTest, DamageIsReportedNotRead) {

@@ -10,10 +10,8 @@
 #include "dbengine/coding.h"
 #include "dbengine/data_page.h"
 #include "dbengine/long_value.h"
-#include "dbengine/page_edit.h"
 #include "dbengine/property_blob.h"
 #include "dbengine/row.h"
-#include "dbengine/row_rebuild.h"
 #include "dbengine/row_relocation.h"
 #include "dbengine/usage_map.h"
 #include "dbengine/usage_map_edit.h"
@@ -34,14 +32,6 @@ constexpr std::size_t kChainPointerSize = 4;
 // A page with less room than this is not worth remembering as a place for
 // the next blob.
 constexpr std::size_t kWorthRemembering = 256;
-
-Header MakeHeader(std::size_t length, std::uint8_t kind, RowPointer first) {
-  Header h{};
-  Store32(h.data(), static_cast<std::uint32_t>(length) | (static_cast<std::uint32_t>(kind) << 24));
-  Store32(h.data() + 4, first.Encode());
-  // Bytes 8..11 stay 0: new chains start on fresh pages whose stamp is 0 too.
-  return h;
-}
 
 // The longest row a long-value page takes: the page less its header, one
 // row-offset entry and, in Jet 4, the 4 bytes Access leaves free.
@@ -155,13 +145,7 @@ Status Writer::Grow(const PropertyBlob* blob) {
   if (blob) {
     grown = blob->WithAllowZeroLengths(Named());
   } else {
-    grown = PropertyBlob::NewWithAllowZeroLength(t_.codec, settings_[0].column->name,
-                                                 settings_[0].value);
-    if (settings_.size() > 1) {
-      auto fresh = PropertyBlob::Parse(grown, t_.codec);
-      if (!fresh.ok()) return fresh.status();
-      grown = fresh->WithAllowZeroLengths(Named());
-    }
+    grown = PropertyBlob::NewWithAllowZeroLengths(t_.codec, Named());
   }
   // The old blob's long-value rows: nothing refers to them once the commit
   // has landed.
@@ -199,7 +183,8 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     if (!image.ok()) return image.status();
     const std::uint8_t row = AppendRow(**image, layout_, blob);
     if (HasRoomFor(**image, layout_, kWorthRemembering)) out_.room.push_back(*target);
-    return MakeHeader(blob.size(), kLongValueSingleRow, RowPointer{*target, row});
+    return LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueSingleRow,
+                           RowPointer{*target, row}, 0}.Encode();
   }
 
   // A chain, each piece alone on a fresh page; only the last has room left.
@@ -223,7 +208,9 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     if (!image.ok()) return image.status();
     AppendRow(**image, layout_, row);
   }
-  return MakeHeader(blob.size(), kLongValueChain, RowPointer{chain[0], 0});
+  // Stamp 0: new chains start on fresh pages whose stamp is 0 too.
+  return LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueChain,
+                         RowPointer{chain[0], 0}, 0}.Encode();
 }
 
 // A long-value page of LvProp's with room for a row of `length`: first the
@@ -245,7 +232,7 @@ std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::siz
     auto image = file_.Read(page);
     if (!image.ok()) continue;
     const PageImage& p = **image;
-    if (p[0] != kPageData || p[1] != 0x01 || Load32(&p[4]) != kLvalOwner) continue;
+    if (p[0] != kPageData || p[1] != 0x01 || PageOwner(p) != kLvalOwner) continue;
     // Only pages whose stamp is 0 take a value whose header says 0.
     if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) continue;
     if (HasRoomFor(p, layout_, length)) return page;
@@ -387,7 +374,7 @@ Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointe
     // (flagged deleted only: an overflow target, reached by no slot now).
     // Anything else is not ours to touch, and a sign that the rows are not
     // what we took them for, so none is freed.
-    const std::uint32_t owner = Load32(&(**image)[4]);
+    const std::uint32_t owner = PageOwner(**image);
     bool ours = owner == kLvalOwner;
     if (owner == kCatalogTableDefPage) {
       auto page = DataPage::Parse(std::make_shared<const PageImage>(**image), row.page, layout);

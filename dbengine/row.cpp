@@ -3,23 +3,23 @@
 #include "dbengine/coding.h"
 
 namespace azl::jet {
+namespace {
+
+void AppendWord(std::vector<std::uint8_t>& out, std::size_t width, std::size_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  if (width == 2) out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+// A jump entry for a 256-byte boundary that no offset reaches, as Access
+// writes its filler entry.
+constexpr std::uint8_t kNoJump = 0xFF;
+
+}  // namespace
 
 std::size_t FixedSize(const ColumnDef& column) {
-  switch (column.type) {
-    case 0x01: return 0;   // boolean: the null-mask bit is the value
-    case 0x02: return 1;   // byte
-    case 0x03: return 2;   // integer
-    case 0x04: return 4;   // long
-    case 0x05: return 8;   // currency
-    case 0x06: return 4;   // single
-    case 0x07: return 8;   // double
-    case 0x08: return 8;   // date/time
-    case 0x0F: return 16;  // GUID
-    case 0x10: return 17;  // decimal
-    case 0x12: return 4;   // complex
-    case 0x13: return 8;   // big integer
-    default: return column.length;
-  }
+  const ColumnType* type = FindColumnType(column.type);
+  return type == nullptr || type->fixed_size == ColumnType::kSizeFromDescriptor ? column.length
+                                                                               : type->fixed_size;
 }
 
 Status RowView::Fail(std::int64_t offset, const char* what) const {
@@ -100,6 +100,91 @@ Result<std::optional<ByteRange>> RowView::Value(const ColumnDef& column) const {
   const std::size_t start = var_offsets_[column.var_index];
   const std::size_t end = var_offsets_[column.var_index + 1];
   return std::optional<ByteRange>(ByteRange{start, end - start});
+}
+
+Result<std::vector<std::uint8_t>> EncodeRow(const FormatLayout& layout, const RowParts& parts,
+                                            std::size_t min_length) {
+  const std::size_t w = layout.row_offset_size;
+  const std::size_t v = parts.values.size();
+  std::vector<std::uint8_t> out(parts.head.begin(), parts.head.end());
+  std::vector<std::size_t> offsets(v + 1);
+  for (std::size_t k = 0; k < v; ++k) {
+    offsets[k] = out.size();
+    out.insert(out.end(), parts.values[k].begin(), parts.values[k].end());
+  }
+  offsets[v] = out.size();
+
+  // Offsets with the end of data, V, and the null mask; Jet 3 adds J jump
+  // entries, J = (row length - 1) / 256, where the length counts them too.
+  const std::size_t trailer = (v + 1) * w + w + parts.null_mask.size();
+  std::size_t jumps = 0;
+  auto length = [&] { return std::max(out.size() + trailer + jumps, min_length); };
+  if (layout.row_jump_table) {
+    while ((length() - 1) / 256 > jumps) ++jumps;
+  }
+  out.resize(length() - trailer - jumps, 0);  // the padding, if any
+
+  // Jump entry m names the first offset-table entry at or past (m + 1) * 256.
+  // When the end-of-data entry itself lies below the last boundary, readers
+  // take the last entry for a filler.
+  const std::size_t eod_position = out.size();
+  const std::size_t real_jumps = jumps > 0 && eod_position / 256 < jumps ? jumps - 1 : jumps;
+  std::vector<std::uint8_t> jump(jumps, kNoJump);
+  for (std::size_t m = 0; m < real_jumps; ++m) {
+    for (std::size_t k = 0; k <= v; ++k) {
+      if (offsets[k] >= (m + 1) * 256) {
+        jump[m] = static_cast<std::uint8_t>(k);
+        break;
+      }
+    }
+  }
+  for (std::size_t k = v + 1; k-- > 0;) {
+    std::size_t stored = offsets[k];
+    for (std::size_t m = 0; m < real_jumps; ++m) {
+      if (jump[m] <= k) stored -= 256;
+    }
+    AppendWord(out, w, stored);
+  }
+  for (std::size_t m = jumps; m-- > 0;) out.push_back(jump[m]);
+  AppendWord(out, w, v);
+  out.insert(out.end(), parts.null_mask.begin(), parts.null_mask.end());
+
+  // One-byte offsets and jump entries name at most 255 entries each; a row
+  // they cannot describe is refused rather than written wrong.
+  auto back = RowView::Parse(out, layout, /*has_variable=*/true);
+  if (!back.ok() || back->var_offsets() != offsets) {
+    return Status::Error(Code::kCannotChange, "a row whose offsets its format cannot hold");
+  }
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layout,
+                                             const ColumnDef& column,
+                                             std::optional<Bytes> value,
+                                             std::size_t min_length) {
+  auto view = RowView::Parse(row, layout, /*has_variable=*/true);
+  if (!view.ok()) return view.status();
+  if (column.fixed() || column.number >= view->column_count() ||
+      column.var_index >= view->variable_count()) {
+    return Status::Error(Code::kCannotChange, "the row has no place for column " + column.name);
+  }
+  const std::vector<std::size_t>& offs = view->var_offsets();
+  const std::size_t mask_bytes = (view->column_count() + 7) / 8;
+  RowParts parts;
+  parts.head = row.first(offs[0]);
+  for (std::size_t k = 0; k < view->variable_count(); ++k) {
+    parts.values.push_back(k == column.var_index ? value.value_or(Bytes())
+                                                 : row.subspan(offs[k], offs[k + 1] - offs[k]));
+  }
+  std::vector<std::uint8_t> mask(row.end() - static_cast<std::ptrdiff_t>(mask_bytes), row.end());
+  const auto bit = static_cast<std::uint8_t>(1u << (column.number % 8));
+  if (value) {
+    mask[column.number / 8] |= bit;
+  } else {
+    mask[column.number / 8] &= static_cast<std::uint8_t>(~bit);
+  }
+  parts.null_mask = mask;
+  return EncodeRow(layout, parts, min_length);
 }
 
 }  // namespace azl::jet

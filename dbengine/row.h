@@ -19,6 +19,10 @@
 //
 // Older rows may have fewer columns (C) or variable slots (V) than the
 // definition: the missing ones are NULL.
+//
+// RowView reads a row; EncodeRow writes one, and RebuildRow rewrites one
+// with one variable column changed (the catalog row of a table whose
+// property blob moves, appears or goes).
 #ifndef AZLEDIT_DBENGINE_ROW_H_
 #define AZLEDIT_DBENGINE_ROW_H_
 
@@ -81,6 +85,33 @@ class RowView {
 
 // Bytes a fixed-area value of this type occupies (text: its length).
 std::size_t FixedSize(const ColumnDef& column);
+
+// What a row of a table with variable columns is made of.
+struct RowParts {
+  Bytes head;                  // column count and fixed area
+  std::vector<Bytes> values;   // variable slot k's bytes; empty for NULL
+  Bytes null_mask;
+};
+
+// Encodes a row. When it comes out shorter than `min_length`, zero padding
+// after the variable data fills it up (the end-of-data offset still marks
+// the real end), as rows rewritten in place are padded. Jet 3 rows of 256
+// bytes or more get their jump table. Fails with kCannotChange where Jet 3's
+// one-byte offsets cannot express the row (a trailer of more than 256
+// bytes, which no catalog row has).
+Result<std::vector<std::uint8_t>> EncodeRow(const FormatLayout& layout, const RowParts& parts,
+                                            std::size_t min_length);
+
+// Rebuilds a row with one variable-length column changed: `value` nothing
+// makes it NULL. The column count, the fixed area, every other variable
+// value and the null mask stay byte for byte; every later value, every
+// variable offset and the end-of-data offset move with the change. Fails
+// with kCannotChange where the row has no place for the column (past its
+// column count or variable count).
+Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layout,
+                                             const ColumnDef& column,
+                                             std::optional<Bytes> value,
+                                             std::size_t min_length);
 
 }  // namespace azl::jet
 

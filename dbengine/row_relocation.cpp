@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "dbengine/coding.h"
-#include "dbengine/page_edit.h"
+#include "dbengine/data_page.h"
 #include "dbengine/usage_map.h"
 #include "dbengine/usage_map_edit.h"
 

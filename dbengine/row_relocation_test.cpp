@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dbengine/jet_database.h"
-#include "dbengine/page_edit.h"
+#include "dbengine/data_page.h"
 #include "dbengine/property_writer.h"
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"

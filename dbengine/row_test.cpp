@@ -125,6 +125,74 @@ TEST(RowTest, Jet3FillerJumpEntryShiftsNothing) {
   EXPECT_EQ(parsed->var_offsets(), (std::vector<std::size_t>{5, 205}));
 }
 
+// The encoder writes the two hand-made Jet 3 rows above byte for byte.
+TEST(RowEncodeTest, Jet3RowsMatchTheirKnownBytes) {
+  const ByteVec long_row = Jet3LongRow();
+  RowParts parts;
+  parts.head = Bytes(long_row).first(5);
+  parts.values = {Bytes(long_row).subspan(5, 200), Bytes(long_row).subspan(205, 100)};
+  parts.null_mask = Bytes(long_row).last(1);
+  auto encoded = EncodeRow(kJet3Layout, parts, 0);
+  ASSERT_TRUE(encoded.ok()) << encoded.status().message();
+  EXPECT_EQ(*encoded, long_row);
+
+  // Padded past 256 while the data ends below it: the one entry is a filler.
+  ByteVec filler_row(289, 0x00);
+  filler_row[0] = 2;
+  filler_row[284] = 205;
+  filler_row[285] = 5;
+  filler_row[286] = 0xFF;
+  filler_row[287] = 1;
+  filler_row[288] = 0b11;
+  parts.head = Bytes(filler_row).first(5);
+  parts.values = {Bytes(filler_row).subspan(5, 200)};
+  parts.null_mask = Bytes(filler_row).last(1);
+  encoded = EncodeRow(kJet3Layout, parts, 289);
+  ASSERT_TRUE(encoded.ok()) << encoded.status().message();
+  EXPECT_EQ(*encoded, filler_row);
+}
+
+// Rows around and across 256-byte boundaries read back with every value in
+// place; a Jet 3 row gets (length - 1) / 256 jump entries.
+TEST(RowEncodeTest, RowsOfEveryLengthReadBack) {
+  const ByteVec mask = {0x0F};
+  for (const FormatLayout* layout : {&kJet3Layout, &kJet4Layout}) {
+    // C = 4, then a 2-byte fixed value.
+    const ByteVec head = layout->row_count_size == 1 ? ByteVec{4, 0xAA, 0xBB}
+                                                     : ByteVec{4, 0, 0xAA, 0xBB};
+    const std::size_t h = head.size();
+    for (std::size_t big : {0u, 100u, 240u, 245u, 246u, 247u, 250u, 251u, 400u, 500u, 502u,
+                            503u, 760u, 1500u}) {
+      for (std::size_t pad : {0u, 40u}) {
+        SCOPED_TRACE(std::to_string(layout->page_size) + " value " + std::to_string(big) +
+                     " padding " + std::to_string(pad));
+        ByteVec a(big, 0x11), b(3, 0x22);
+        RowParts parts{Bytes(head).subspan(0), {Bytes(a), Bytes(), Bytes(b)}, Bytes(mask)};
+        auto natural = EncodeRow(*layout, parts, 0);
+        ASSERT_TRUE(natural.ok()) << natural.status().message();
+        auto encoded = EncodeRow(*layout, parts, natural->size() + pad);
+        ASSERT_TRUE(encoded.ok()) << encoded.status().message();
+        ASSERT_EQ(encoded->size(), natural->size() + pad);
+        if (layout->row_jump_table && pad == 0) {
+          // Head, the values, 4 offsets, V, mask, and the jump entries.
+          const std::size_t base = h + big + 3 + 4 + 1 + 1;
+          EXPECT_EQ(encoded->size(), base + (encoded->size() - 1) / 256);
+        }
+        auto view = RowView::Parse(*encoded, *layout, true);
+        ASSERT_TRUE(view.ok()) << view.status().message();
+        EXPECT_EQ(view->var_offsets(), (std::vector<std::size_t>{h, h + big, h + big, h + 3 + big}));
+        EXPECT_EQ(view->column_count(), 4u);
+        auto fixed = ValueOf(*view, Fixed(0, /*integer*/ 0x03, 0));
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ((*encoded)[fixed->offset], 0xAA);
+        auto last = ValueOf(*view, Variable(3, kColText, 2));
+        ASSERT_TRUE(last);
+        EXPECT_EQ((*encoded)[last->offset], 0x22);
+      }
+    }
+  }
+}
+
 TEST(RowTest, DamagedRowsAreRejected) {
   struct Case {
     const char* name;

@@ -79,14 +79,21 @@ Result<TableDefinition> ParseTableDefinition(Bytes definition, PageNo page,
   def.page = page;
 
   ByteReader h(definition);
-  h.Seek(layout.tdef_max_columns);
-  def.max_columns = h.U16();
-  def.var_columns = h.U16();
-  const std::size_t column_count = h.U16();
-  const std::size_t logical_indexes = h.U32();
-  const std::size_t real_indexes = h.U32();
-  def.owned_map = RowPointer::Decode(h.U32());
-  def.free_map = RowPointer::Decode(h.U32());
+  const auto u16_at = [&h](std::size_t offset) {
+    h.Seek(offset);
+    return h.U16();
+  };
+  const auto u32_at = [&h](std::size_t offset) {
+    h.Seek(offset);
+    return h.U32();
+  };
+  def.max_columns = u16_at(layout.tdef_max_columns);
+  def.var_columns = u16_at(layout.tdef_var_columns);
+  const std::size_t column_count = u16_at(layout.tdef_column_count);
+  const std::size_t logical_indexes = u32_at(layout.tdef_logical_index_count);
+  const std::size_t real_indexes = u32_at(layout.tdef_real_index_count);
+  def.owned_map = RowPointer::Decode(u32_at(layout.tdef_owned_map));
+  def.free_map = RowPointer::Decode(u32_at(layout.tdef_free_map));
   if (!h) return fail(h.offset(), "table definition header");
   if (column_count > kMaxColumns) return fail(layout.tdef_column_count, "column count");
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dbengine/column_type.h"
 #include "dbengine/data_page.h"
 #include "dbengine/page_file.h"
 #include "dbengine/status.h"
@@ -32,19 +33,13 @@
 
 namespace azl::jet {
 
-// Column data types as stored in a descriptor.
-inline constexpr std::uint8_t kColBoolean = 0x01;
-inline constexpr std::uint8_t kColText = 0x0A;
-inline constexpr std::uint8_t kColMemo = 0x0C;
-inline constexpr std::uint8_t kColComplex = 0x12;
-
 // Descriptor flag bits.
 inline constexpr std::uint8_t kColFlagFixed = 0x01;
 inline constexpr std::uint8_t kColExtraCompressed = 0x01;
 inline constexpr std::uint8_t kColExtraCalculated = 0xC0;
 
 struct ColumnDef {
-  std::uint8_t type = 0;
+  std::uint8_t type = 0;        // stored code (column_type.h)
   std::uint16_t number = 0;     // null-mask bit; stable, gaps where deleted
   std::uint16_t var_index = 0;  // slot in a row's variable-offset table
   std::uint8_t flags = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dbengine/coding.h"
+#include "dbengine/data_page.h"
 #include "dbengine/db_header.h"
 #include "dbengine/file.h"
 #include "dbengine/format_layout.h"
@@ -29,7 +30,7 @@ inline ByteVec DataPageImage(const FormatLayout& layout, std::uint32_t owner,
   ByteVec p(layout.page_size, 0);
   p[0] = kPageData;
   p[1] = 0x01;
-  Store32(&p[4], owner);
+  Store32(&p[kDataPageOwner], owner);
   Store16(&p[layout.data_row_count], static_cast<std::uint16_t>(rows.size()));
   std::size_t end = layout.page_size;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -40,7 +41,7 @@ inline ByteVec DataPageImage(const FormatLayout& layout, std::uint32_t owner,
     end = start;
   }
   const std::size_t used = layout.data_row_table + 2 * rows.size();
-  Store16(&p[2], static_cast<std::uint16_t>(end - used));
+  Store16(&p[kDataPageFreeSpace], static_cast<std::uint16_t>(end - used));
   return p;
 }
 

@@ -78,6 +78,9 @@ class WritePlan {
   void FreeAfterCommit(RowPointer row) { rows_to_free_.push_back(row); }
   const std::vector<RowPointer>& rows_to_free() const { return rows_to_free_; }
 
+  // Pages the file has once the plan is applied.
+  std::uint32_t page_count() const { return next_new_page_; }
+
   bool empty() const { return images_.empty(); }
   // Every page image the plan writes, by page number.
   const std::map<std::uint32_t, PageImage>& images() const { return images_; }
