@@ -524,13 +524,10 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
 
   const WritePlan& plan = write->pages;
   Status s = plan.WriteUncommitted(*pages_);
-  Status freed;
+  bool synced = false;
   if (s.ok() && plan.NeedsSyncBeforeCommit()) {
     s = pages_->Sync();
-    // The sync also made the commits of earlier changes durable: their old
-    // rows may go now. Those pages are long-value pages, never this plan's
-    // commit page, and the plan's own pages are already written.
-    if (s.ok()) freed = FreeUnreferenced();
+    synced = s.ok();
   }
   if (s.ok()) s = plan.WriteCommit(*pages_);
   if (!s.ok()) {
@@ -541,6 +538,10 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   // and does not stop later writes: the file is sound whatever happens.
   SetProperties(table, std::move(*write->value), std::move(*write->blob));
   RememberRoom(property_room_hints_, write->room);
+  // The sync also made the commits of earlier changes durable, so their old
+  // rows may go now; this change's wait for the next sync. The freeing is
+  // planned on the pages as now written, this commit included.
+  const Status freed = synced ? FreeUnreferenced() : Status::Ok();
   unreferenced_.insert(unreferenced_.end(), plan.rows_to_free().begin(), plan.rows_to_free().end());
   if (plan.commit_page()) {
     // The commit may have rebuilt the catalog row within its page.

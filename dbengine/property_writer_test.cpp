@@ -373,7 +373,7 @@ TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGo
   const std::vector<FieldSetting> settings = Flips(c, before, after);
 
   // The first change's old rows are freed right after the second change's
-  // sync: find that write.
+  // sync and commit: find that write.
   std::size_t first_free_write = 0;
   {
     MemoryFile memory(bytes);
@@ -386,9 +386,9 @@ TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGo
     const std::size_t second_begins = log.log_size();
     db.FindTableDef(c.table)->SetAllowZeroLengths({settings[1]});
     const std::size_t synced = log.NextSyncAfter(second_begins);
-    first_free_write = log.WritesAt(synced);
-    // The freeing writes, then the commit, follow the sync.
-    ASSERT_GE(log.writes() - first_free_write, 2u) << "the second change freed no rows";
+    // The commit, then the freeing writes, follow the sync.
+    first_free_write = log.WritesAt(synced) + 1;
+    ASSERT_GE(log.writes() - first_free_write, 1u) << "the second change freed no rows";
   }
 
   MemoryFile memory(bytes);
