@@ -144,7 +144,8 @@ TEST(SharedBlobTest, WritesToEitherTableAreRefusedAndNothingIsWritten) {
       {"flip", copy.str(), "Table3", "b", "--dry-run"},
   };
   for (const auto& args : kRuns) {
-    SCOPED_TRACE(args[3] + " " + args[4]);
+    // The flip runs have four arguments only.
+    SCOPED_TRACE(args[0] + " " + args[2] + " " + args[3]);
     AzlResult run = RunAzl(*engine, args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
