@@ -4,7 +4,8 @@
 #   1. azl fields FILE          against md5sum FILE        target: <= 1.5x
 #   2. peak memory of azl fields (and of azl set)          target: < 64 MiB
 #   3. azl set --allow --text FILE (all 2,000 tables, on a fresh scratch copy
-#      each time) against azl fields of the same copy      target: <= 2x
+#      each time, its syncs included) against azl fields of the same copy
+#                                                          target: <= 1.5x
 #
 # md5sum reads every byte of the file once, so "fields within 1.5x of
 # md5sum" says the listing costs about one pass over the file, however many
@@ -100,7 +101,7 @@ prepare="cp $(printf '%q' "$file") $(printf '%q' "$scratch") && sync $(printf '%
 set_ms=$(median_ms set "$prepare" "$azl" set "$scratch" --allow --text)
 fields_copy_ms=$(median_ms fields_copy "$prepare" "$azl" fields "$scratch")
 echo "set vs fields on a fresh copy (median ms): azl set $set_ms, azl fields $fields_copy_ms"
-check "azl set / azl fields" "$(awk -v a="$set_ms" -v b="$fields_copy_ms" 'BEGIN { printf "%.2f", a / b }')" "<=" 2
+check "azl set / azl fields" "$(awk -v a="$set_ms" -v b="$fields_copy_ms" 'BEGIN { printf "%.2f", a / b }')" "<=" 1.5
 if [[ -x /usr/bin/time ]]; then
   cp "$file" "$scratch"
   check "peak memory, azl set (MiB)" "$(peak_mib "$azl" set "$scratch" --allow --text)" "<" 64

@@ -10,6 +10,7 @@ struct Flags {
   bool version = false;
   bool json = false;
   bool dry_run = false;
+  bool ignore_lock_file = false;
   bool allow = false;
   bool disallow = false;
   bool text = false;
@@ -27,7 +28,7 @@ bool SetFlag(std::string_view arg, Flags& flags) {
       {"--version", &Flags::version}, {"--json", &Flags::json},
       {"--dry-run", &Flags::dry_run}, {"--allow", &Flags::allow},
       {"--disallow", &Flags::disallow}, {"--text", &Flags::text},
-      {"--memo", &Flags::memo},
+      {"--memo", &Flags::memo},       {"--ignore-lock-file", &Flags::ignore_lock_file},
   };
   for (const Entry& entry : kOptions) {
     if (arg == entry.name) {
@@ -47,6 +48,7 @@ std::string Misplaced(const Flags& flags, Command command) {
   const bool writing = command == Command::kSet || command == Command::kFlip;
   if (flags.json && !listing) return "--json goes with tables or fields";
   if (flags.dry_run && !writing) return "--dry-run goes with set or flip";
+  if (flags.ignore_lock_file && !writing) return "--ignore-lock-file goes with set or flip";
   if ((flags.allow || flags.disallow || flags.text || flags.memo) && command != Command::kSet) {
     return "--allow, --disallow, --text and --memo go with set";
   }
@@ -118,6 +120,7 @@ ParseResult ParseArgs(std::span<const std::string> args) {
   }
   inv.json = flags.json;
   inv.dry_run = flags.dry_run;
+  inv.ignore_lock_file = flags.ignore_lock_file;
   inv.allow = flags.allow;
   inv.text = flags.text;
   inv.memo = flags.memo;

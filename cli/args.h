@@ -5,8 +5,9 @@
 //
 //   azl tables FILE [--json]
 //   azl fields FILE [TABLE...] [--json]
-//   azl set    FILE (--allow|--disallow) [--text] [--memo] [--dry-run] [TABLE...]
-//   azl flip   FILE TABLE FIELD [--dry-run]
+//   azl set    FILE (--allow|--disallow) [--text] [--memo] [--dry-run]
+//              [--ignore-lock-file] [TABLE...]
+//   azl flip   FILE TABLE FIELD [--dry-run] [--ignore-lock-file]
 //   azl --help | --version
 //
 // --help and --version win over everything else on the line, so a user who
@@ -32,6 +33,8 @@ struct Invocation {
   std::string field;  // flip only
   bool json = false;
   bool dry_run = false;
+  // set, flip: write without the lock file (OpenOptions::ignore_lock_file).
+  bool ignore_lock_file = false;
   // set: the value wanted (--allow true, --disallow false) and the kinds of
   // field it applies to; at least one kind is always chosen.
   bool allow = false;

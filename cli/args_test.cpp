@@ -53,6 +53,16 @@ TEST(ParseArgsTest, FlipTakesTableAndField) {
   EXPECT_EQ(result.invocation->tables, std::vector<std::string>{"Orders"});
   EXPECT_EQ(result.invocation->field, "Ship Name");
   EXPECT_TRUE(result.invocation->dry_run);
+  EXPECT_FALSE(result.invocation->ignore_lock_file);
+}
+
+TEST(ParseArgsTest, IgnoringTheLockFileGoesWithWritersOnly) {
+  EXPECT_TRUE(
+      Parse({"flip", "a.mdb", "T", "F", "--ignore-lock-file"}).invocation->ignore_lock_file);
+  EXPECT_TRUE(Parse({"set", "--ignore-lock-file", "a.mdb", "--allow", "--text"})
+                  .invocation->ignore_lock_file);
+  EXPECT_EQ(Parse({"fields", "a.mdb", "--ignore-lock-file"}).error,
+            "--ignore-lock-file goes with set or flip");
 }
 
 TEST(ParseArgsTest, HelpAndVersionWinOverAnythingElse) {

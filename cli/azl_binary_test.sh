@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The built azl program as a script sees it: which stream each outcome goes
 # to and which exit status it gives, and where it takes a database password
-# from. Usage: azl_binary_test.sh PATH/TO/azl TEST-DATA-DIR
+# from, and how it behaves beside another user of the database.
+# Usage: azl_binary_test.sh PATH/TO/azl TEST-DATA-DIR PATH/TO/lock_holder
 set -u
 azl="$1"
 data="$2"
+lock_holder="$3"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -84,6 +86,43 @@ if [[ $s1 -ne 0 && $s2 -ne 0 ]]; then echo "FAIL: both concurrent writers were r
 # its value (allow: all True; disallow: all False); a mix means interleaving.
 kinds="$("$azl" fields "$both" </dev/null | awk -F'\t' '$3 == "TEXT" {seen[$4] = 1} END {print length(seen)}')"
 if [[ "$kinds" != 1 ]]; then echo "FAIL: concurrent writers left a mix of values"; failures=$((failures + 1)); fi
+
+# Beside another user of the database (lock_holder plays one): writers are
+# refused with the in-use error naming the user and write nothing; readers
+# read, with a note on stderr. Once the user leaves, writers write.
+held="$tmp/held.mdb"
+cp "$data/generated/no-props-jet4.mdb" "$held"
+mkfifo "$tmp/hold"
+"$lock_holder" "$tmp/held.ldb" PC-OTHER Admin <"$tmp/hold" >"$tmp/holder.out" &
+holder=$!
+exec 3>"$tmp/hold"
+for _ in $(seq 100); do grep -q holding "$tmp/holder.out" && break; sleep 0.05; done
+before="$(md5sum <"$held")"
+named="user 'Admin' on computer 'PC-OTHER'"
+expect 1 '^$' "in use \\(it is open in another program: $named\\).*\\(error 3045\\)
+\$" -- set "$held" --allow --text
+expect 1 '^$' "$named.*\\(error 3045\\)" -- flip "$held" Bare Name
+expect 0 'Bare' "^azl: .*held\\.mdb: note: it is open in another program: $named; what is listed may change meanwhile
+\$" -- fields "$held"
+if [[ "$(md5sum <"$held")" != "$before" ]]; then echo "FAIL: a writer changed a file another user has open"; failures=$((failures + 1)); fi
+# Told to, a writer goes on all the same and leaves the lock file alone.
+lock_before="$(md5sum <"$tmp/held.ldb")"
+expect 0 'Bare' '^$' -- set "$held" --allow --text --ignore-lock-file
+if [[ "$(md5sum <"$tmp/held.ldb")" != "$lock_before" ]]; then echo "FAIL: --ignore-lock-file touched the lock file"; failures=$((failures + 1)); fi
+exec 3>&-
+wait "$holder"
+if [[ -e "$tmp/held.ldb" ]]; then echo "FAIL: lock_holder left its lock file"; failures=$((failures + 1)); fi
+expect 0 'Bare' '^$' -- set "$held" --disallow --text
+if [[ -e "$tmp/held.ldb" ]]; then echo "FAIL: azl left the lock file it made"; failures=$((failures + 1)); fi
+
+# A lock file no one holds (left by a crash) blocks nobody and stays.
+printf 'PC-GONE\0' >"$tmp/stale.ldb"; head -c 56 /dev/zero >>"$tmp/stale.ldb"
+cp "$data/generated/no-props-jet4.mdb" "$tmp/stale.mdb"
+expect 0 'Bare' '^$' -- set "$tmp/stale.mdb" --allow --text
+if [[ ! -e "$tmp/stale.ldb" ]]; then echo "FAIL: azl removed a lock file it did not make"; failures=$((failures + 1)); fi
+
+# The help names the way around the lock file as the risk it is.
+expect 0 '--ignore-lock-file.*RISK: if Access or another program has the database' '^$' -- --help
 
 if [[ $failures -ne 0 ]]; then exit 1; fi
 echo "ok"

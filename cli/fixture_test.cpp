@@ -14,6 +14,7 @@
 
 #include "cli/run_in_process.h"
 #include "dbengine/engine.h"
+#include "dbengine/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl::cli::testing {
@@ -238,7 +239,8 @@ TEST(FixtureErrorTest, RefusalsAreDatabaseErrorsWithTheirNumbers) {
     std::string number;
   };
   const Case kCases[] = {
-      {DataFile("real/ace14-agile-encrypted.accdb").string(), "(error 3170)\n"},
+      {DataFile("real/ace14-agile-encrypted.accdb").string(),
+       azl::jet::OfficeEncryptionAvailable() ? "(error 3031)\n" : "(error 3170)\n"},
       {DataFile("real/jet4-password-protected.mdb").string(), "(error 3031)\n"},  // no password
       {DataFile("real/no-such-file.mdb").string(), "(error 3024)\n"},
       {DataFile("real/README.md").string(), "(error 3343)\n"},
@@ -281,6 +283,44 @@ TEST(FixtureDryRunTest, PredictsChangesFromTheOracleAndLeavesTheFileAlone) {
   ASSERT_EQ(flip.status, 0) << flip.err;
   EXPECT_EQ(flip.out, "Customers\tFirst  Name\tTEXT\tFalse -> True\n");
   EXPECT_EQ(ReadFileBytes(copy.path()), before);
+}
+
+// A password-protected .accdb, each kind of Office encryption: azl asks for
+// the password once it is needed, and a bulk set on a copy reads back.
+TEST(EncryptedFixtureTest, SetAllowReadsBackWithThePassword) {
+  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
+  struct Case {
+    const char* file;
+    const char* password;
+  };
+  const Case kCases[] = {
+      {"real/ace12-office-encrypted-rc4.accdb", "Test123"},
+      {"real/ace14-agile-encrypted.accdb", "password"},
+      {"real/ace14-office-encrypted-nonstandard-provider.accdb", "password"},
+      {"real/ace14-office-encrypted-agile.accdb", "Test123"},
+  };
+  std::unique_ptr<DBEngine> engine = NewJetEngine();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ScratchCopy copy(DataFile(c.file));
+    FixedPassword wrong("not it");
+    AzlResult refused = RunAzl(*engine, {"set", copy.str(), "--allow", "--text", "--memo"}, &wrong);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.ends_with("(error 3031)\n")) << refused.err;
+    EXPECT_EQ(refused.err.find("not it"), std::string::npos);
+
+    FixedPassword right(c.password);
+    AzlResult set = RunAzl(*engine, {"set", copy.str(), "--allow", "--text", "--memo"}, &right);
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(right.asked(), 1);
+    AzlResult fields = RunAzl(*engine, {"fields", copy.str()}, &right);
+    EXPECT_EQ(fields.status, 0) << fields.err;
+    EXPECT_NE(fields.out, "");
+    std::istringstream lines(fields.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_TRUE(line.ends_with("\tTrue")) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 namespace azl::cli {
 
 std::unique_ptr<Database> OpenDatabase(DBEngine& engine, const std::string& path,
-                                       bool read_only, PasswordSource& passwords) {
+                                       bool read_only, PasswordSource& passwords,
+                                       bool ignore_lock_file) {
   OpenOptions options;
   options.read_only = read_only;
+  options.ignore_lock_file = ignore_lock_file;
   std::optional<EngineError> first_error;
   try {
     return engine.OpenDatabase(path, options);

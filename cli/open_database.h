@@ -27,9 +27,11 @@ class PasswordSource {
   virtual std::optional<std::string> Password(const std::string& path) = 0;
 };
 
-// Throws EngineError as DBEngine::OpenDatabase does.
+// Throws EngineError as DBEngine::OpenDatabase does. ignore_lock_file: see
+// OpenOptions.
 std::unique_ptr<Database> OpenDatabase(DBEngine& engine, const std::string& path,
-                                       bool read_only, PasswordSource& passwords);
+                                       bool read_only, PasswordSource& passwords,
+                                       bool ignore_lock_file = false);
 
 }  // namespace azl::cli
 

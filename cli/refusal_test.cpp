@@ -144,8 +144,9 @@ TEST(SharedBlobTest, WritesToEitherTableAreRefusedAndNothingIsWritten) {
       {"flip", copy.str(), "Table3", "b", "--dry-run"},
   };
   for (const auto& args : kRuns) {
-    // The flip runs have four arguments only.
-    SCOPED_TRACE(args[0] + " " + args[2] + " " + args[3]);
+    std::string trace = args[0];
+    for (std::size_t i = 2; i < args.size(); ++i) trace += " " + args[i];
+    SCOPED_TRACE(trace);
     AzlResult run = RunAzl(*engine, args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");

@@ -12,8 +12,9 @@ namespace {
 constexpr char kSynopsis[] =
     "Usage: azl tables FILE [--json]\n"
     "       azl fields FILE [TABLE...] [--json]\n"
-    "       azl set FILE --allow|--disallow [--text] [--memo] [--dry-run] [TABLE...]\n"
-    "       azl flip FILE TABLE FIELD [--dry-run]\n"
+    "       azl set FILE --allow|--disallow [--text] [--memo] [--dry-run]\n"
+    "               [--ignore-lock-file] [TABLE...]\n"
+    "       azl flip FILE TABLE FIELD [--dry-run] [--ignore-lock-file]\n"
     "       azl --help | --version\n";
 
 constexpr char kDetails[] =
@@ -41,7 +42,18 @@ constexpr char kDetails[] =
     "  --text       set: change text fields\n"
     "  --memo       set: change memo fields\n"
     "  --dry-run    set, flip: print what would change, write nothing\n"
+    "  --ignore-lock-file\n"
+    "               set, flip: write without looking at the lock file beside\n"
+    "               the database (NAME.ldb, NAME.laccdb) and without taking its\n"
+    "               locks. RISK: if Access or another program has the database\n"
+    "               open, the file can be damaged. Only for places where\n"
+    "               byte-range locks do not work (error 3050).\n"
     "  --           end of options (for a table named like an option)\n"
+    "\n"
+    "Beside Access: set and flip refuse with error 3045, naming the computers\n"
+    "and users in the lock file, while another program has the database open;\n"
+    "while they write, Access cannot open it. tables and fields read all the\n"
+    "same, with a note on stderr that what is listed may change meanwhile.\n"
     "\n"
     "A database password is taken from the environment variable AZL_PASSWORD,\n"
     "or asked for on the terminal; never from the command line.\n"
@@ -96,7 +108,12 @@ int Run(std::span<const std::string> args, const Environment& env) {
   try {
     const bool read_only = inv.dry_run || inv.command == Command::kTables ||
                            inv.command == Command::kFields;
-    std::unique_ptr<Database> db = OpenDatabase(env.engine, inv.file, read_only, env.passwords);
+    std::unique_ptr<Database> db =
+        OpenDatabase(env.engine, inv.file, read_only, env.passwords, inv.ignore_lock_file);
+    if (const std::string note = db->SharingNote(); !note.empty()) {
+      env.err << "azl: " << inv.file << ": note: " << note
+              << "; what is listed may change meanwhile\n";
+    }
     status = RunCommand(*db, inv, env);
     db->Close();
   } catch (const EngineError& error) {

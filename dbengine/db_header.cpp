@@ -75,7 +75,8 @@ Result<DbHeader> ParseDbHeader(Bytes page0) {
   h.page_key = Load32(&header[kPageKeyOffset]);
 
   if (h.layout->version == JetVersion::kAce && h.page_key != 0) {
-    return Status::Error(Code::kNotSupported, "the file uses Office document encryption");
+    h.office_encrypted = true;
+    return h;
   }
 
   const std::uint8_t* pw = &header[kPasswordOffset];

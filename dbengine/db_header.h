@@ -15,7 +15,8 @@
 //
 // A Jet 3 or Jet 4 file with a non-zero key has RC4-encoded pages, which we
 // read (PageFile decodes them). An ACE file with a non-zero key uses Office
-// document encryption, which we refuse, as we refuse "MSISAM Database".
+// document encryption instead, described at 0x299 (office_crypto.h); its
+// password field at 0x42 holds no password. "MSISAM Database" is refused.
 //
 // The page-0 commit-byte areas (0x600.. in Jet 3, 0xE00.. in Jet 4) are
 // neither read nor written.
@@ -39,6 +40,9 @@ struct DbHeader {
   std::uint8_t version_byte = 0;
   std::uint16_t code_page = 0;
   std::uint32_t page_key = 0;  // 0 = pages not encoded
+  // An ACE file with a non-zero key: its pages are Office-encrypted, not
+  // Jet RC4-encoded, and the password is the encryption's.
+  bool office_encrypted = false;
   double creation_date = 0;    // Jet 4 / ACE only
   // The database password as stored (Jet 3: code-page bytes; Jet 4:
   // UTF-16LE), cut at its first NUL; empty = no password.
@@ -49,7 +53,7 @@ struct DbHeader {
 
 // Reads page 0. Fails with kCorruption for a file that is not an Access
 // database (wrong page type or engine name, or a version we do not know),
-// and with kNotSupported for Office encryption and "MSISAM Database".
+// and with kNotSupported for "MSISAM Database".
 // REQUIRES: page0 holds at least kDbHeaderBytes bytes (fewer is kCorruption).
 Result<DbHeader> ParseDbHeader(Bytes page0);
 

@@ -93,12 +93,19 @@ TEST(DbHeaderTest, PasswordsAreUnmasked) {
   EXPECT_EQ(h4->password, (Vec{'p', 0, 'w', 0}));
 }
 
-TEST(DbHeaderTest, EncryptionWeDoNotReadIsRefused) {
+TEST(DbHeaderTest, EncryptionKindsAreToldApart) {
+  // An ACE file with a key is Office-encrypted: its pages are not Jet
+  // RC4-encoded and its password field holds no password.
   HeaderFields ace;
   ace.version = 0x03;
   ace.engine = std::string("Standard ACE DB\0", 16);
   ace.key = 0x12345678;
-  EXPECT_EQ(ParseDbHeader(BuildHeader(ace)).status().code(), Code::kNotSupported);
+  ace.password = Vec{0xE1, 0xE1, 0xE1, 0xE1};
+  auto office = ParseDbHeader(BuildHeader(ace));
+  ASSERT_TRUE(office.ok());
+  EXPECT_TRUE(office->office_encrypted);
+  EXPECT_EQ(office->page_key, 0x12345678u);
+  EXPECT_FALSE(office->has_password());
 
   HeaderFields money;
   money.engine = std::string("MSISAM Database\0", 16);
@@ -110,6 +117,7 @@ TEST(DbHeaderTest, EncryptionWeDoNotReadIsRefused) {
   auto h = ParseDbHeader(BuildHeader(jet4));
   ASSERT_TRUE(h.ok());
   EXPECT_EQ(h->page_key, 0x12345678u);
+  EXPECT_FALSE(h->office_encrypted);
 }
 
 TEST(DbHeaderTest, ShortOrForeignHeadersAreDamage) {

@@ -62,10 +62,12 @@ inline constexpr int kFileNotFound = 3024;     // folder exists, file does not
 inline constexpr int kInvalidPath = 3044;      // missing folder, empty or wildcard name
 inline constexpr int kNotDatabase = 3343;      // not an Access file, or damaged
 inline constexpr int kPasswordRequired = 3031; // database password missing or wrong
-inline constexpr int kEncryptionUnsupported = 3170;  // Office-encrypted .accdb and the like
+inline constexpr int kEncryptionUnsupported = 3170;  // an encryption we cannot read
 inline constexpr int kIoError = 3043;          // the disk or the file system failed
 inline constexpr int kNoPermission = 3051;     // the file cannot be read at all
-inline constexpr int kInUse = 3045;            // another process holds it for writing
+inline constexpr int kInUse = 3045;            // in use: another process holds it for
+                                               // writing or another user has it open
+inline constexpr int kCannotLock = 3050;       // no byte-range locks where the file is
 inline constexpr int kReadOnly = 3027;         // a write to a database opened read-only
 inline constexpr int kItemNotFound = 3265;     // no table of that name
 inline constexpr int kObjectClosed = 3420;     // the database is closed
@@ -182,6 +184,11 @@ class Database {
   // Makes every write so far durable (fsync). Callers flush once when an
   // operation they complete ends.
   virtual void Flush() = 0;
+
+  // Empty, or why what is read may change meanwhile: a database opened
+  // read-only while another program has it open (or may have it open, as
+  // far as its lock file tells) opens all the same, with this note.
+  virtual std::string SharingNote() const { return {}; }
 };
 
 struct OpenOptions {
@@ -189,6 +196,12 @@ struct OpenOptions {
   bool read_only = false;
   // The database password, if the caller has one. Never logged or shown.
   std::optional<std::string> password;
+  // Write without looking at the lock file beside the database (NAME.ldb,
+  // NAME.laccdb) or taking its locks, so other programs that use the file,
+  // Access among them, neither stop us nor see us. A risk to the file; only
+  // for places where byte-range locks do not work. Other azledit writers
+  // are still kept out.
+  bool ignore_lock_file = false;
 };
 
 class DBEngine {
@@ -197,6 +210,12 @@ class DBEngine {
 
   // Opens the file at path. A file or folder we may not write to opens
   // read-only; the first write then fails. Throws EngineError on failure.
+  //
+  // Beside other users: a writable open fails with kInUse while another
+  // program has the database open (its lock file names them in the text),
+  // and with kCannotLock where the file system cannot show that; while open
+  // it keeps every other engine out. A read-only open always proceeds (see
+  // Database::SharingNote).
   virtual std::unique_ptr<Database> OpenDatabase(const std::string& path,
                                                  const OpenOptions& options = {}) = 0;
 };

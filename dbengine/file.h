@@ -98,12 +98,21 @@ class DiskFile final : public File {
   // Ends a lock taken by TryLockRange with exactly this offset and length.
   Status UnlockRange(std::uint64_t offset, std::uint64_t length);
 
+  // Whether another open file holds a lock on any of the bytes.
+  // REQUIRES: this file holds no lock on them (Windows tells only by trying).
+  Result<bool> IsRangeLocked(std::uint64_t offset, std::uint64_t length) const;
+
+  // Whether this open made the file (kReadWriteCreate on a missing file).
+  bool created() const { return created_; }
+
  private:
   // handle: a file descriptor (POSIX) or a HANDLE (Win32).
-  DiskFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  DiskFile(std::intptr_t handle, std::string path, bool created)
+      : handle_(handle), path_(std::move(path)), created_(created) {}
 
   std::intptr_t handle_;
   std::string path_;
+  bool created_;
 };
 
 // Whether new files may be made in folder ("" is the working folder): a

@@ -26,8 +26,10 @@ Status PastEnd(std::uint64_t offset, std::size_t n) {
 // its descriptors for the file is closed, so they are only the fallback.
 #ifdef F_OFD_SETLK
 constexpr int kSetLock = F_OFD_SETLK;
+constexpr int kGetLock = F_OFD_GETLK;
 #else
 constexpr int kSetLock = F_SETLK;
+constexpr int kGetLock = F_GETLK;
 #endif
 
 Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length,
@@ -53,16 +55,27 @@ Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t leng
 }  // namespace
 
 Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode) {
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case OpenMode::kRead: flags |= O_RDONLY; break;
-    case OpenMode::kReadWrite: flags |= O_RDWR; break;
-    case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
+  const int flags = O_CLOEXEC | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+  int fd = -1;
+  bool created = false;
+  // Made here (O_EXCL succeeds), or there already: only the first tells
+  // which, and a file removed between the two opens is made again.
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    if (mode == OpenMode::kReadWriteCreate) {
+      do {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        created = true;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+    do {
+      fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != ENOENT || mode != OpenMode::kReadWriteCreate) break;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT || err == ENOTDIR) {
@@ -87,7 +100,7 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
     ::close(fd);
     return Status::Error(Code::kCorruption, "'" + path + "' is not a regular file");
   }
-  return std::unique_ptr<DiskFile>(new DiskFile(fd, path));
+  return std::unique_ptr<DiskFile>(new DiskFile(fd, path, created));
 }
 
 DiskFile::~DiskFile() { ::close(static_cast<int>(handle_)); }
@@ -113,6 +126,20 @@ Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKi
 
 Status DiskFile::UnlockRange(std::uint64_t offset, std::uint64_t length) {
   return SetRangeLock(static_cast<int>(handle_), F_UNLCK, offset, length, path_);
+}
+
+Result<bool> DiskFile::IsRangeLocked(std::uint64_t offset, std::uint64_t length) const {
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(offset);
+  range.l_len = static_cast<off_t>(length);
+  range.l_pid = 0;
+  while (::fcntl(static_cast<int>(handle_), kGetLock, &range) != 0) {
+    if (errno == EINTR) continue;
+    return IoError("cannot test the locks of", path_, errno);
+  }
+  return range.l_type != F_UNLCK;
 }
 
 std::uint64_t DiskFile::Size() const {

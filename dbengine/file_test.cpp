@@ -146,7 +146,15 @@ TEST(DiskFileTest, ByteRangeLocksConflictBetweenOpenFiles) {
   ASSERT_TRUE(a.ok() && b.ok());
   DiskFile& x = **a;
   DiskFile& y = **b;
+  EXPECT_TRUE(x.created());
+  EXPECT_FALSE(y.created());
   constexpr std::uint64_t kFar = 0x10000000;  // past the end, as lock ranges usually are
+
+  ASSERT_TRUE(x.TryLockRange(kFar + 3, 1, LockKind::kShared).ok());
+  EXPECT_EQ(y.IsRangeLocked(kFar, 3).value(), false);
+  EXPECT_EQ(y.IsRangeLocked(kFar, 4).value(), true);
+  ASSERT_TRUE(x.UnlockRange(kFar + 3, 1).ok());
+  EXPECT_EQ(y.IsRangeLocked(kFar, 4).value(), false);
 
   // Shared with shared is fine; exclusive conflicts with either.
   ASSERT_TRUE(x.TryLockRange(kFar, 10, LockKind::kShared).ok());

@@ -117,11 +117,13 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
         return IoError("cannot open", path, err);
     }
   }
+  // OPEN_ALWAYS says whether the file was there already.
+  const bool created = mode == OpenMode::kReadWriteCreate && GetLastError() != ERROR_ALREADY_EXISTS;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return Status::Error(Code::kCorruption, "'" + path + "' is not a regular file");
   }
-  return std::unique_ptr<DiskFile>(new DiskFile(reinterpret_cast<std::intptr_t>(h), path));
+  return std::unique_ptr<DiskFile>(new DiskFile(reinterpret_cast<std::intptr_t>(h), path, created));
 }
 
 DiskFile::~DiskFile() { CloseHandle(H(handle_)); }
@@ -146,6 +148,19 @@ Status DiskFile::UnlockRange(std::uint64_t offset, std::uint64_t length) {
     return IoError("cannot unlock", path_, GetLastError());
   }
   return Status::Ok();
+}
+
+Result<bool> DiskFile::IsRangeLocked(std::uint64_t offset, std::uint64_t length) const {
+  // Windows has no query: a lock that can be taken was not held.
+  const Status s = SetRangeLock(H(handle_), offset, length, LOCKFILE_EXCLUSIVE_LOCK, path_);
+  if (s.code() == Code::kInUse) return true;
+  if (!s.ok()) return s;
+  OVERLAPPED at = At(offset);
+  if (!UnlockFileEx(H(handle_), 0, static_cast<DWORD>(length), static_cast<DWORD>(length >> 32),
+                    &at)) {
+    return IoError("cannot unlock", path_, GetLastError());
+  }
+  return false;
 }
 
 std::uint64_t DiskFile::Size() const {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "dbengine/file.h"
+#include "dbengine/office_crypto.h"
 
 namespace azl::jet {
 namespace {
@@ -191,7 +192,10 @@ class JetTableDef final : public TableDef {
   }
 
   void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings) override {
-    Resolve(settings);
+    // The write's own planning, dropped: a dry run meets every refusal the
+    // planning meets (a map that cannot record a page, damage on the way).
+    const Status s = state_->PlanOnly(table_, Resolve(settings));
+    if (!s.ok()) state_->Throw(s);
   }
 
   std::vector<std::shared_ptr<Field>> Fields() override {
@@ -263,7 +267,14 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
       return EngineError(ErrorNumber::kNoPermission,
                          "No permission to read the file " + file + ".");
     case Code::kInUse:
-      return EngineError(ErrorNumber::kInUse, "The file " + file + " is in use.");
+      return EngineError(ErrorNumber::kInUse,
+                         "The file " + file + " is in use (" + why + "). Nothing was written.");
+    case Code::kCannotLock:
+      return EngineError(ErrorNumber::kCannotLock,
+                         "Could not lock " + file + " for writing: " + why +
+                             ". Nothing was written. (azl --ignore-lock-file writes all "
+                             "the same, at the risk of damaging the file if another "
+                             "program has it open.)");
     case Code::kReadOnly:
       return EngineError(ErrorNumber::kReadOnly,
                          "The database " + file + " is open read-only.");
@@ -306,11 +317,39 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
     file = DiskFile::Open(path, OpenMode::kRead);
   }
   if (!file.ok()) return file.status();
+  std::unique_ptr<LockFileClaim> claim;
+  std::string note;
   if (!read_only) {
-    // One writer at a time: the lock lasts as long as the file stays open.
+    // One azledit writer at a time: the lock lasts as long as the file stays
+    // open. It comes first, so that our own writers never meet in the lock
+    // file.
     AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
+    // And no other engine's user beside us.
+    if (!options.ignore_lock_file && LockFilesHonoured()) {
+      auto taken = LockFileClaim::Take(LockFilePath(path), ThisComputerName());
+      if (!taken.ok()) return taken.status();
+      claim = std::move(*taken);
+    }
+  } else if (LockFilesHonoured()) {
+    const LockFileReport report = InspectLockFile(LockFilePath(path));
+    switch (report.state) {
+      case LockFileReport::State::kFree: break;
+      case LockFileReport::State::kInUse:
+        note = "it is open in another program: " + report.Describe();
+        break;
+      case LockFileReport::State::kDoubtful:
+        note = report.Describe();
+        break;
+      case LockFileReport::State::kCannotTell:
+        note = report.Describe() + ", so another program may have it open unseen";
+        break;
+    }
   }
-  return OpenFile(std::move(*file), path, options, read_only);
+  auto state = OpenFile(std::move(*file), path, options, read_only);
+  if (!state.ok()) return state;
+  (*state)->lock_claim_ = std::move(claim);
+  (*state)->sharing_note_ = std::move(note);
+  return state;
 }
 
 Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<File> file,
@@ -330,12 +369,23 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->codec_ = s->header_.layout->text_is_ucs2
                   ? TextCodec::Ucs2()
                   : TextCodec::CodePage(s->header_.code_page != 0 ? s->header_.code_page : 1252);
-  // A database password guards reading as well as writing.
-  if (!PasswordMatches(s->header_, s->codec_, options.password)) {
+  // A database password guards reading as well as writing. An
+  // Office-encrypted file's password is its encryption's, checked with the
+  // encryption header's verifier before any page is read.
+  std::unique_ptr<PageCipher> cipher;
+  if (s->header_.office_encrypted) {
+    std::vector<std::uint8_t> stored_page0(s->header_.layout->page_size);
+    if (file->Size() < stored_page0.size()) return Corrupt(0, -1, "database header (file too short)");
+    AZL_RETURN_IF_ERROR(file->ReadAt(0, stored_page0));
+    auto opened = OpenOfficeCipher(stored_page0, s->header_.page_key, options.password);
+    if (!opened.ok()) return opened.status();
+    cipher = std::move(*opened);
+  } else if (!PasswordMatches(s->header_, s->codec_, options.password)) {
     return Status::Error(Code::kPasswordRequired, "password missing or wrong");
   }
 
-  auto pages = PageFile::Open(std::move(file), s->header_);
+  auto pages = PageFile::Open(std::move(file), s->header_, PageFile::kDefaultCachePages,
+                              std::move(cipher));
   if (!pages.ok()) return pages.status();
   s->pages_ = std::move(*pages);
 
@@ -362,6 +412,9 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
 
 void DatabaseState::Close() {
   open_ = false;
+  // The lock file goes before the database file's own lock, so a writer of
+  // ours waiting for the file never finds our locks in the lock file still.
+  lock_claim_.reset();
   pages_.reset();
   tables_.clear();
   sorted_.clear();
@@ -441,6 +494,17 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
   t.property_value = std::move(value);
   t.properties = std::move(blob);
   t.properties_loaded = true;
+}
+
+Status DatabaseState::PlanOnly(std::size_t table, std::vector<ColumnSetting> settings) {
+  if (settings.empty()) return Status::Ok();
+  TableState& t = tables_[table];
+  AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
+  const PropertyBlob* blob = RefreshProperties(table);
+  const PropertyTarget target{catalog_, codec_, t.catalog,
+                              blob ? &*t.property_value : nullptr, blob,
+                              property_room_hints_};
+  return PlanAllowZeroLengths(*pages_, target, std::move(settings)).status();
 }
 
 Status DatabaseState::WriteAllowZeroLengths(std::size_t table,

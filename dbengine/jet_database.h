@@ -32,6 +32,7 @@
 #include "dbengine/db_header.h"
 #include "dbengine/engine.h"
 #include "dbengine/file.h"
+#include "dbengine/lock_file.h"
 #include "dbengine/long_value.h"
 #include "dbengine/page_file.h"
 #include "dbengine/property_blob.h"
@@ -69,6 +70,8 @@ class DatabaseState {
   const std::string& path() const { return path_; }
   bool is_open() const { return open_; }
   bool read_only() const { return read_only_; }
+  // See Database::SharingNote.
+  const std::string& sharing_note() const { return sharing_note_; }
 
   // After a write failed part-way, the file holds only complete steps, but
   // what this process knows of it may not match: no further writes.
@@ -104,6 +107,12 @@ class DatabaseState {
   // memo column, not calculated, named once.
   Status WriteAllowZeroLengths(std::size_t table, std::vector<ColumnSetting> settings);
 
+  // Plans the same change and drops the plan, writing nothing: the status
+  // is the one WriteAllowZeroLengths would meet before its first write. A
+  // dry run uses it to refuse what the real run refuses. Works on a
+  // database open read-only.
+  Status PlanOnly(std::size_t table, std::vector<ColumnSetting> settings);
+
   // Makes every write so far durable, then frees the rows that allows
   // (and syncs again). A failure to free is reported as kAfterCommit.
   Status Sync();
@@ -132,6 +141,7 @@ class DatabaseState {
   bool open_ = false;
   bool read_only_ = false;
   bool write_failed_ = false;
+  std::string sharing_note_;
   // Long-value pages of LvProp that this session's writes left with room
   // (rows appended, old rows freed), newest last.
   std::vector<PageNo> property_room_hints_;
@@ -146,6 +156,9 @@ class DatabaseState {
   std::vector<TableState> tables_;
   std::vector<std::size_t> sorted_;
   std::unordered_multimap<std::string, std::size_t> by_key_;
+  // Our place in the lock file while open for writing (none when read-only
+  // or when told to ignore the lock file). Last, so it is released first.
+  std::unique_ptr<LockFileClaim> lock_claim_;
 };
 
 class JetDatabase final : public Database {
@@ -160,6 +173,7 @@ class JetDatabase final : public Database {
   std::vector<std::shared_ptr<TableDef>> TableDefs() override;
   std::shared_ptr<TableDef> FindTableDef(std::string_view name) override;
   void Flush() override;
+  std::string SharingNote() const override { return state_->sharing_note(); }
 
   DatabaseState& state() { return *state_; }
 

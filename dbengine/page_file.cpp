@@ -13,7 +13,8 @@ std::string ToString(PageNo page) {
 
 Result<std::unique_ptr<PageFile>> PageFile::Open(std::unique_ptr<File> file,
                                                  const DbHeader& header,
-                                                 std::size_t cache_pages) {
+                                                 std::size_t cache_pages,
+                                                 std::unique_ptr<PageCipher> cipher) {
   const std::uint64_t size = file->Size();
   const std::size_t page_size = header.layout->page_size;
   if (size % page_size != 0) {
@@ -26,7 +27,8 @@ Result<std::unique_ptr<PageFile>> PageFile::Open(std::unique_ptr<File> file,
   }
   std::unique_ptr<PageFile> pf(new PageFile(std::move(file), header,
                                             static_cast<std::uint32_t>(pages),
-                                            cache_pages == 0 ? 1 : cache_pages));
+                                            cache_pages == 0 ? 1 : cache_pages,
+                                            std::move(cipher)));
   // Cheap check that also catches encodings we do not know: page 1 is the
   // global usage map's data page and page 2 the catalog's definition.
   auto p1 = pf->ReadTyped(PageNo(1), kPageData, "first data page");
@@ -63,6 +65,9 @@ Result<PageRef> PageFile::Read(PageNo page) {
   AZL_RETURN_IF_ERROR(file_->ReadAt(static_cast<std::uint64_t>(page.value()) * page_size(),
                                     *image));
   Encode(page.value(), *image);
+  if (cipher_ != nullptr && page.value() != 0) {
+    AZL_RETURN_IF_ERROR(cipher_->Decrypt(page.value(), *image));
+  }
   PageRef ref = std::move(image);
   Remember(page.value(), ref);
   return ref;
@@ -83,6 +88,7 @@ Status PageFile::Write(PageNo page, Bytes image) {
   }
   PageImage encoded(image.begin(), image.end());
   Encode(page.value(), encoded);
+  if (cipher_ != nullptr) AZL_RETURN_IF_ERROR(cipher_->Encrypt(page.value(), encoded));
   AZL_RETURN_IF_ERROR(
       file_->WriteAt(static_cast<std::uint64_t>(page.value()) * page_size(), encoded));
   if (page.value() == page_count_) ++page_count_;

@@ -2,8 +2,9 @@
 //
 // PageFile is the only code that knows pages may be RC4-encoded: in a Jet 3
 // or Jet 4 file whose header key is non-zero, every page but page 0 is
-// encoded with the key (header key XOR page number). Everything above it
-// works on decoded page images.
+// encoded with the key (header key XOR page number). An Office-encrypted ACE
+// file brings a PageCipher (page_cipher.h) that PageFile applies the same
+// way. Everything above it works on decoded page images.
 //
 // Reads go through a small bounded cache of decoded pages (pread per miss,
 // no mapping of the file), so memory stays flat however big the file is and
@@ -37,6 +38,7 @@
 #include "dbengine/db_header.h"
 #include "dbengine/file.h"
 #include "dbengine/format_layout.h"
+#include "dbengine/page_cipher.h"
 #include "dbengine/status.h"
 
 namespace azl::jet {
@@ -86,13 +88,16 @@ class PageFile final : public PageSource {
   // Takes the file; the header must have been read from its page 0. Fails
   // (kCorruption) unless the size is a whole number of pages, at least three,
   // and pages 1 and 2 decode to a data page and a table definition.
+  // An Office-encrypted file needs its cipher (office_crypto.h); PageFile
+  // owns it, so its keys are wiped when the file is closed.
   static Result<std::unique_ptr<PageFile>> Open(std::unique_ptr<File> file,
                                                 const DbHeader& header,
-                                                std::size_t cache_pages = kDefaultCachePages);
+                                                std::size_t cache_pages = kDefaultCachePages,
+                                                std::unique_ptr<PageCipher> cipher = nullptr);
 
   const FormatLayout& layout() const override { return *layout_; }
   std::uint32_t page_count() const override { return page_count_; }
-  bool encoded() const { return page_key_ != 0; }
+  bool encoded() const { return page_key_ != 0 || cipher_ != nullptr; }
 
   Result<PageRef> Read(PageNo page) override;
 
@@ -108,8 +113,9 @@ class PageFile final : public PageSource {
 
  private:
   PageFile(std::unique_ptr<File> file, const DbHeader& header, std::uint32_t page_count,
-           std::size_t cache_pages)
-      : file_(std::move(file)), layout_(header.layout), page_key_(header.page_key),
+           std::size_t cache_pages, std::unique_ptr<PageCipher> cipher)
+      : file_(std::move(file)), layout_(header.layout),
+        page_key_(header.office_encrypted ? 0 : header.page_key), cipher_(std::move(cipher)),
         page_count_(page_count), cache_capacity_(cache_pages) {}
 
   void Encode(std::uint32_t page, std::span<std::uint8_t> image) const;
@@ -117,7 +123,8 @@ class PageFile final : public PageSource {
 
   std::unique_ptr<File> file_;
   const FormatLayout* layout_;
-  std::uint32_t page_key_;
+  std::uint32_t page_key_;  // Jet RC4 encoding; 0 = none
+  std::unique_ptr<PageCipher> cipher_;
   std::uint32_t page_count_;
   std::size_t cache_capacity_;
   std::unordered_map<std::uint32_t, PageRef> cache_;

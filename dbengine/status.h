@@ -26,7 +26,10 @@ enum class Code {
   kPasswordRequired,  // a database password is set and was not given or is wrong
   kIoError,
   kNoPermission,      // cannot be read at all
-  kInUse,             // another process holds it for writing
+  kInUse,             // another process holds it for writing, or another
+                      // user has it open
+  kCannotLock,        // the file system keeps no byte-range locks, so
+                      // whether others have it open cannot be told
   kReadOnly,          // a write to a database opened read-only
   kInvalidArgument,   // the caller asked for something the file cannot do
   kCannotChange,      // a change this file's structures cannot take without

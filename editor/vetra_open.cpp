@@ -30,8 +30,11 @@ std::string PlainOpenFailure(int number) {
     case ErrorNumber::kPasswordRequired:
       return "This database needs its password, and the password was not given or is wrong.";
     case ErrorNumber::kInUse:
-      return "Someone else has this database open for changes. "
-             "Try again once they have closed it.";
+      // The details name them, as far as the lock file tells.
+      return "Someone else has this database open. Try again once they have closed it.";
+    case ErrorNumber::kCannotLock:
+      return "Whether someone else has this database open cannot be told where it is stored, "
+             "so it is not opened for changes.";
     case ErrorNumber::kNoPermission:
       return "You do not have permission to read this file.";
     case ErrorNumber::kIoError:

@@ -157,8 +157,14 @@ TEST_F(OpenTest, FileTheEngineCannotReadIsReportedInPlainWordsAndNotShown) {
        "This file is not an Access database, or it is damaged."},
       {ErrorNumber::kEncryptionUnsupported, "'/data/bad.mdb' uses Office document encryption.",
        "This database is encrypted in a way this program cannot read."},
-      {ErrorNumber::kInUse, "The file '/data/bad.mdb' is in use.",
-       "Someone else has this database open for changes. Try again once they have closed it."},
+      {ErrorNumber::kInUse,
+       "The file '/data/bad.mdb' is in use (it is open in another program: user 'Admin' on "
+       "computer 'PC-7'). Nothing was written.",
+       "Someone else has this database open. Try again once they have closed it."},
+      {ErrorNumber::kCannotLock,
+       "Could not lock '/data/bad.mdb' for writing: the file system keeps no byte-range locks.",
+       "Whether someone else has this database open cannot be told where it is stored, so it "
+       "is not opened for changes."},
       {ErrorNumber::kNoPermission, "No permission to read the file '/data/bad.mdb'.",
        "You do not have permission to read this file."},
       {ErrorNumber::kIoError, "Disk or file error on '/data/bad.mdb' (short read at 4096).",

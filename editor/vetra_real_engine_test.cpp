@@ -10,12 +10,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dbengine/engine.h"
+#include "dbengine/office_crypto.h"
 #include "editor/test_window.h"
+#ifndef _WIN32
+#include "tests/lock_holder_process.h"
+#endif
 #include "tests/mdbtools.h"
 #include "tests/test_support.h"
 
@@ -255,16 +261,98 @@ TEST_F(RealEngineOpenTest, CalculatedFieldsArePassedOverByUpdateAndRefusedByPick
   EXPECT_EQ(ReadFileBytes(copy.path()), before);
 }
 
-TEST_F(RealEngineOpenTest, OfficeEncryptedFileIsReportedAndNotShown) {
+// The blanket update through "UpDate" over tables whose catalog pages are
+// full: each table gets a property blob, its catalog row moves to another
+// page, and mdbtools reads the values and the unchanged rows back.
+TEST_F(RealEngineOpenTest, UpdateOverTablesWithoutBlobsOnFullCatalogPages) {
+  ScratchCopy copy(DataFile("generated/bare-tables-jet4.mdb"));
+  const std::vector<std::string> tables = {"Bare001", "Bare002", "Bare003", "Bare004", "Bare005"};
+  std::map<std::string, std::optional<std::string>> exported;
+  const bool mdbtools = HaveMdbTools();
+  for (const std::string& t : tables) {
+    if (mdbtools) exported[t] = MdbExport(copy.str(), t);
+  }
+  w_.OpenFile(copy.str());
+  bool first = true;
+  for (const std::string& t : tables) {
+    first ? w_.Lbx.Click(t) : w_.Lbx.CtrlClick(t);
+    first = false;
+  }
+  w_.ZLF2.Click();  // text and memo; the allow box stays checked
+  w_.PressUpdate();
+  ASSERT_TRUE(w_.Msg.texts().empty()) << w_.Msg.texts().front();
+  std::string expected;
+  for (std::size_t i = 0; i < tables.size(); ++i) expected += "[T] Title\tTrue\n[M] Notes\tTrue\n";
+  EXPECT_EQ(w_.Rtb1.Text(), expected);
+  w_.ChooseExit();
+  if (!mdbtools) return;
+  EXPECT_EQ(MdbUserTables(copy.str()).size(), 400u);
+  for (const std::string& t : tables) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), t, "Title"), "yes");
+    EXPECT_EQ(MdbPropAllowZeroLength(copy.str(), t, "Notes"), "yes");
+    EXPECT_EQ(MdbExport(copy.str(), t), exported[t]);
+  }
+}
+
+// An Office-encrypted .accdb asks for its password the same way.
+TEST_F(RealEngineOpenTest, OfficeEncryptedFileOpensWithTheRightAnswerOnly) {
+  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
   const std::string path = copy.str();
+  const std::string before = ReadFileBytes(copy.path());
+  w_.Password.AnswerNext("Password");
   w_.OpenFile(path);
+  EXPECT_EQ(w_.Password.asked_paths(), std::vector<std::string>{path});
   ASSERT_EQ(w_.Msg.texts().size(), 1u);
   EXPECT_EQ(w_.Msg.texts()[0].rfind(path + "\n\n", 0), 0u);
+  EXPECT_EQ(w_.Msg.texts()[0].find("Password"), std::string::npos);
   EXPECT_EQ(w_.lblDBnam.Caption(), "");
   EXPECT_EQ(w_.Lbx.Count(), 0);
-  EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+
+  w_.Password.AnswerNext("password");
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  EXPECT_EQ(w_.Lbx.items(), std::vector<std::string>{"Table1"});
+  w_.Lbx.Click("Table1");
+  w_.PressShow();
+  EXPECT_EQ(w_.Rtb1.Text(), "[T] Data\tTrue\n");
+  EXPECT_EQ(ReadFileBytes(copy.path()), before);
 }
+
+#ifndef _WIN32
+// While another user has the file open (lock_holder plays one), the window
+// refuses it like any failed open, naming them in the details; once they
+// leave, it opens the file and writes.
+TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
+  ScratchCopy copy(DataFile("generated/edge-jet4.mdb"));
+  const std::string path = copy.str();
+  const std::string lock_path = path.substr(0, path.size() - 4) + ".ldb";
+  {
+    LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
+    ASSERT_EQ(other.user(), 1) << other.first_line();
+    w_.OpenFile(path);
+    EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{path + "\n\nSomeone else has this "
+                                                       "database open. Try again once they "
+                                                       "have closed it."});
+    ASSERT_EQ(w_.Msg.details().size(), 1u);
+    EXPECT_NE(w_.Msg.details()[0].find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
+        << w_.Msg.details()[0];
+    EXPECT_NE(w_.Msg.details()[0].find("(error 3045)"), std::string::npos);
+    EXPECT_EQ(w_.lblDBnam.Caption(), "");
+    EXPECT_FALSE(w_.Fram3.IsVisible());
+    EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+  }
+  w_.OpenFile(path);
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.lblDBnam.Caption(), path);
+  w_.Lbx.Click("Customers");
+  w_.PressUpdate();  // default boxes: text fields, allow
+  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_NE(w_.Rtb1.Text().find("[T] City\tTrue"), std::string::npos) << w_.Rtb1.Text();
+}
+#endif
 
 }  // namespace
 }  // namespace azl::testing

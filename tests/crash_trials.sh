@@ -16,6 +16,11 @@
 #      writer touches table designs only, never data.
 # The uninterrupted run is checked the same way first.
 #
+# A killed process loses nothing it had written; a power loss may also lose
+# writes made since the last sync. That case is checked in-process, over
+# every subset of unsynced writes, by PropertyWriteCrashTest in
+# dbengine/property_writer_test.cpp.
+#
 # Until azl set can write (or azl read, or mdbtools is missing) the script
 # prints "skipped: ..." and exits 0. A failing trial keeps its file under
 # $KEEP_DIR (default: a directory printed at the end).

@@ -151,9 +151,15 @@ void ListingEdit::updateScrollBars() {
 
 int ListingEdit::positionAt(QPoint point) const {
   const QPoint origin = textOrigin();
+  // Only whole lines are painted: the margins above the first line on
+  // screen and below the last belong to those lines, so a click always lands
+  // on a line in sight (below a short listing: on the empty line after its
+  // last line feed).
+  const int firstShown = verticalScrollBar()->value();
+  const int lastShown = std::min(lineCount() - 1, firstShown + visibleLines() - 1);
   const int line = std::clamp(
-      static_cast<int>(std::floor(static_cast<double>(point.y() - origin.y()) / lineHeight())), 0,
-      lineCount() - 1);
+      static_cast<int>(std::floor(static_cast<double>(point.y() - origin.y()) / lineHeight())),
+      firstShown, lastShown);
   const qreal x = point.x() - origin.x();
   const QFontMetricsF metrics(font());
   const int start = lineStart(line);

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <string>
@@ -129,6 +130,16 @@ TEST_F(ListingMouse, ClickFarDownALongListingPicksTheLineUnderTheMouse) {
   QTest::mouseClick(edit_.viewport(), Qt::LeftButton, {}, valueOf(line));
   ASSERT_EQ(lines_, std::vector<int>{line});
   EXPECT_EQ(PickFrom(view_), " Field 39990");
+
+  // Only whole lines show: a click in the strip below the last of them, or
+  // in the margin above the first, lands on a line in sight.
+  edit_.verticalScrollBar()->setValue(20000);
+  for (const int y : {edit_.viewport()->height() - 2, 1}) {
+    SCOPED_TRACE(y);
+    QTest::mouseClick(edit_.viewport(), Qt::LeftButton, {}, QPoint(20, y));
+    EXPECT_TRUE(edit_.viewport()->rect().contains(edit_.caretRect(edit_.caret())));
+    EXPECT_EQ(edit_.verticalScrollBar()->value(), 20000);
+  }
 }
 
 TEST_F(ListingMouse, ShiftWithArrowKeysOrADragSelectsAndCopyTakesTheSelection) {
