@@ -57,6 +57,11 @@ std::map<std::string, std::string> Exports(const std::string& file,
   return out;
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // Calculated fields are listed but keep False: they have no AllowZeroLength.
 bool IsCalculated(const std::string& file, const Line& l) {
   return file.find("calculated") != std::string::npos &&
@@ -103,7 +108,9 @@ TEST_P(BulkUpdateTest, EveryTextAndMemoFieldIsSetAndBackAndNoRowChanges) {
           << l.table << "." << l.field;
     }
     if (mdbtools) {
-      EXPECT_EQ(MdbUserTables(path), tables);
+      // mdb-tables lists catalog rows in page order, and a moved row is
+      // listed where it now lives: compare the names, not their order.
+      EXPECT_EQ(Sorted(MdbUserTables(path)), Sorted(tables));
       EXPECT_EQ(Exports(path, tables), exported);
     }
   }
@@ -127,6 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Fixture{"generated/edge-ace.accdb"},
                       Fixture{"generated/no-props-jet4.mdb"},
                       Fixture{"generated/wide-lvprop-jet4.mdb"},
+                      // 400 tables without a property blob on full catalog
+                      // pages: every blob is new and most catalog rows move.
+                      Fixture{"generated/bare-tables-jet4.mdb"},
+                      Fixture{"generated/bare-tables-ace.accdb"},
                       Fixture{"real/jet4-datetest-memo-f-data-table.mdb", true},
                       // Forms named like six tables come first in its catalog.
                       Fixture{"real/jet3-northwind.mdb", true, false}),

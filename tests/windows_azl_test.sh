@@ -32,7 +32,18 @@ run_both() {
 mapfile -t databases < <(find "$data" -type f \( -name '*.mdb' -o -name '*.accdb' \) | sort)
 if [ "${#databases[@]}" -eq 0 ]; then fail "no databases under $data"; fi
 for db in "${databases[@]}"; do
-  run_both fields "$db"
+  case "$db" in
+    # Office-encrypted .accdb files: the Windows build has no crypto library
+    # and must refuse them plainly (error 3170), nothing more.
+    *encrypted*.accdb)
+      "$wine_run" "$azl_exe" fields "$db" >"$tmp/win.out" 2>"$tmp/win.err" </dev/null
+      rc=$?
+      if [ "$rc" -ne 1 ] || ! grep -q '(error 3170)' "$tmp/win.err"; then
+        fail "azl.exe fields $db: expected a 3170 refusal, got exit $rc: $(head -c 200 "$tmp/win.err")"
+      fi
+      ;;
+    *) run_both fields "$db" ;;
+  esac
 done
 # The password comes from the environment on both.
 AZL_PASSWORD=password run_both fields "$data/real/jet4-password-protected.mdb"
