@@ -496,20 +496,8 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
   t.properties_loaded = true;
 }
 
-Status DatabaseState::PlanOnly(std::size_t table, std::vector<ColumnSetting> settings) {
-  if (settings.empty()) return Status::Ok();
-  TableState& t = tables_[table];
-  AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
-  const PropertyBlob* blob = RefreshProperties(table);
-  const PropertyTarget target{catalog_, codec_, t.catalog,
-                              blob ? &*t.property_value : nullptr, blob,
-                              property_room_hints_};
-  return PlanAllowZeroLengths(*pages_, target, std::move(settings)).status();
-}
-
-Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
-                                            std::vector<ColumnSetting> settings) {
-  if (settings.empty()) return Status::Ok();
+Result<PropertyWrite> DatabaseState::Plan(std::size_t table,
+                                          std::vector<ColumnSetting> settings) {
   TableState& t = tables_[table];
   // Other writes may have moved this table's rows within their pages since
   // they were read, so where things are is read afresh.
@@ -518,7 +506,18 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   const PropertyTarget target{catalog_, codec_, t.catalog,
                               blob ? &*t.property_value : nullptr, blob,
                               property_room_hints_};
-  auto write = PlanAllowZeroLengths(*pages_, target, std::move(settings));
+  return PlanAllowZeroLengths(*pages_, target, std::move(settings));
+}
+
+Status DatabaseState::PlanOnly(std::size_t table, std::vector<ColumnSetting> settings) {
+  if (settings.empty()) return Status::Ok();
+  return Plan(table, std::move(settings)).status();
+}
+
+Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
+                                            std::vector<ColumnSetting> settings) {
+  if (settings.empty()) return Status::Ok();
+  auto write = Plan(table, std::move(settings));
   if (!write.ok()) return write.status();
   if (write->pages.empty()) return Status::Ok();
 
@@ -545,7 +544,7 @@ Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
   unreferenced_.insert(unreferenced_.end(), plan.rows_to_free().begin(), plan.rows_to_free().end());
   if (plan.commit_page()) {
     // The commit may have rebuilt the catalog row within its page.
-    if (Status r = RereadCatalogRow(*pages_, catalog_, t.catalog); !r.ok()) {
+    if (Status r = RereadCatalogRow(*pages_, catalog_, tables_[table].catalog); !r.ok()) {
       return Status::Error(Code::kAfterCommit,
                            "its catalog row could not be read back (" + r.message() + ")");
     }

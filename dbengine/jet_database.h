@@ -133,6 +133,10 @@ class DatabaseState {
   // writes move rows; writes call RefreshProperties before using them.
   void SetProperties(std::size_t table, LongValue value, PropertyBlob blob);
 
+  // The plan for a change to the table's columns, from where its catalog row
+  // and blob are now (other writes may have moved them within their pages).
+  Result<PropertyWrite> Plan(std::size_t table, std::vector<ColumnSetting> settings);
+
   // Frees the rows of earlier changes whose commits a sync has just made
   // durable. A failure leaves them merely unused, and is reported as such.
   Status FreeUnreferenced();
