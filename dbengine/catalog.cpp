@@ -62,8 +62,9 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
   if (cols.lvprop) cat.lvprop = *cols.lvprop;
   const bool has_variable = cat.definition.has_variable_columns();
 
-  auto map = ReadUsageMap(pages, cat.definition.owned_map);
-  if (!map.ok()) return map.status();
+  // Walked page by page rather than listed first: a map may name millions
+  // of pages, and the walk ends at the first damage.
+  UsageMapPages map(pages, cat.definition.owned_map);
 
   // Local tables found before their container's Id is known.
   struct Candidate {
@@ -76,12 +77,21 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
   // (inline blobs live in their own row and cannot be shared).
   std::unordered_map<std::uint32_t, std::size_t> blob_users;
 
-  for (PageNo page_no : *map) {
+  while (std::optional<PageNo> next = map.Next()) {
+    const PageNo page_no = *next;
     auto image = pages.Read(page_no);
     if (!image.ok()) return image.status();
     // A page in the map that is not one of our data pages is a stale bit;
-    // its rows are not ours.
-    if ((**image)[0] != kPageData) continue;
+    // its rows are not ours. But a page that was never written at all (a
+    // hole of a sparse file) was never ours either: a map naming such pages
+    // is damage, and tolerating them would let a map of millions of pages
+    // over a small sparse file cost a read for every one.
+    if ((**image)[0] != kPageData) {
+      if (pages.IsHole(page_no)) {
+        return Corrupt(page_no.value(), -1, "catalog page map (names a page never written)");
+      }
+      continue;
+    }
     auto page = DataPage::Parse(*image, page_no, pages.layout());
     if (!page.ok()) return page.status();
     if (page->owner() != kCatalogTableDefPage) continue;
@@ -159,6 +169,8 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
       candidates.push_back({parent_id, std::move(t)});
     }
   }
+
+  if (!map.status().ok()) return map.status();
 
   if (have_container) {
     for (Candidate& c : candidates) {

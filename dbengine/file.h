@@ -37,6 +37,11 @@ class File {
 
   // Sets the size; bytes added are zero.
   virtual Status Truncate(std::uint64_t size) = 0;
+
+  // Whether all `length` bytes at `offset` lie in a hole of a sparse file:
+  // never written, stored nowhere, read as zeros. False wherever that cannot
+  // be told, which is always safe: the caller only reads more.
+  virtual bool IsHole(std::uint64_t /*offset*/, std::uint64_t /*length*/) const { return false; }
 };
 
 // How a DiskFile is opened. Every mode lets other processes open the file
@@ -80,6 +85,9 @@ class DiskFile final : public File {
   Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override;
   Status Sync() override;
   Status Truncate(std::uint64_t size) override;
+  // POSIX asks the file system (SEEK_DATA); Win32 answers false, as files
+  // there are sparse only when made so on purpose.
+  bool IsHole(std::uint64_t offset, std::uint64_t length) const override;
 
   // The one-writer lock: exclusive, for as long as the file stays open, or
   // kInUse at once when another open file holds it. It never stops anyone

@@ -164,6 +164,21 @@ Status DiskFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const
   return Status::Ok();
 }
 
+bool DiskFile::IsHole(std::uint64_t offset, std::uint64_t length) const {
+#ifdef SEEK_DATA
+  // The next data at or after offset; none at all (ENXIO) means the rest of
+  // the file is a hole. lseek moves the file position, which pread and
+  // pwrite never use.
+  const off_t data = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_DATA);
+  if (data < 0) return errno == ENXIO && offset < Size();
+  return static_cast<std::uint64_t>(data) >= offset + length;
+#else
+  (void)offset;
+  (void)length;
+  return false;
+#endif
+}
+
 Status DiskFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) {
   std::size_t done = 0;
   while (done < data.size()) {

@@ -207,6 +207,8 @@ Status DiskFile::Sync() {
   return Status::Ok();
 }
 
+bool DiskFile::IsHole(std::uint64_t, std::uint64_t) const { return false; }
+
 Status DiskFile::Truncate(std::uint64_t size) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);

@@ -396,7 +396,9 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->tables_.reserve(s->catalog_.tables.size());
   for (CatalogTable& t : s->catalog_.tables) {
     s->by_key_.emplace(CaseFolded(t.name), s->tables_.size());
-    s->tables_.push_back(TableState{std::move(t), {}, false, {}, {}});
+    TableState state;
+    state.catalog = std::move(t);
+    s->tables_.push_back(std::move(state));
   }
   s->catalog_.tables.clear();
   s->sorted_.resize(s->tables_.size());
@@ -419,6 +421,10 @@ void DatabaseState::Close() {
   tables_.clear();
   sorted_.clear();
   by_key_.clear();
+  definitions_.clear();
+  definition_pages_.clear();
+  property_cache_.clear();
+  property_rows_.clear();
 }
 
 void DatabaseState::CheckOpen() const {
@@ -445,11 +451,108 @@ std::optional<std::size_t> DatabaseState::FindTable(std::string_view name) const
 const TableDefinition& DatabaseState::Definition(std::size_t table) {
   TableState& t = tables_[table];
   if (!t.definition) {
-    auto def = ReadTableDefinition(*pages_, t.catalog.tdef_page, codec_);
-    if (!def.ok()) Throw(def.status());
-    t.definition = std::move(*def);
+    const std::uint32_t first = t.catalog.tdef_page.value();
+    auto it = definitions_.find(first);
+    if (it == definitions_.end()) {
+      auto def = ReadTableDefinition(*pages_, t.catalog.tdef_page, codec_);
+      if (!def.ok()) Throw(def.status());
+      // Chains that run into one another would have every table that names
+      // one read and keep the shared part again.
+      for (PageNo page : def->pages) {
+        auto owner = definition_pages_.find(page.value());
+        if (owner != definition_pages_.end() && owner->second != first) {
+          Throw(Corrupt(page.value(), -1,
+                        "table definition page (in the definitions of two tables)"));
+        }
+      }
+      for (PageNo page : def->pages) definition_pages_.emplace(page.value(), first);
+      it = definitions_.emplace(first, std::make_shared<const TableDefinition>(std::move(*def)))
+               .first;
+    }
+    t.definition = it->second;
   }
   return *t.definition;
+}
+
+namespace {
+
+PropertyKey KeyOf(const LongValue& value) {
+  if (value.header.kind == kLongValueInline) {
+    const LongValuePiece& in = value.pieces.front();
+    return {kLongValueInline, value.header.length, RowPointer{in.page, in.row}.Encode()};
+  }
+  return {value.header.kind, value.header.length, value.header.first.Encode()};
+}
+
+// The key of the blob the catalog row names, as KeyOf gives it once read.
+// REQUIRES: the row's LvProp data holds a whole header.
+PropertyKey KeyOf(const CatalogTable& table) {
+  const LongValueHeader& h = table.properties->header;
+  if (h.kind == kLongValueInline) {
+    return {kLongValueInline, h.length, RowPointer{table.row.page, table.row.row}.Encode()};
+  }
+  return {h.kind, h.length, h.first.Encode()};
+}
+
+}  // namespace
+
+Status DatabaseState::KeepProperties(const PropertyKey& key,
+                                     std::shared_ptr<const LongValue> value,
+                                     std::shared_ptr<const PropertyBlob> blob, bool from_file) {
+  const bool in_rows = value->header.kind != kLongValueInline;
+  if (in_rows && from_file) {
+    for (const LongValuePiece& piece : value->pieces) {
+      auto it = property_rows_.find(RowPointer{piece.page, piece.row}.Encode());
+      if (it != property_rows_.end() && it->second != key) {
+        return Corrupt(piece.page.value(), static_cast<std::int64_t>(piece.page_offset),
+                       "long value row (in the property blobs of two objects)");
+      }
+    }
+  }
+  CachedProperties& kept = property_cache_[key];
+  if (kept.value && kept.value->header.kind != kLongValueInline) {
+    for (const LongValuePiece& piece : kept.value->pieces) {
+      auto it = property_rows_.find(RowPointer{piece.page, piece.row}.Encode());
+      if (it != property_rows_.end() && it->second == key) property_rows_.erase(it);
+    }
+  }
+  if (in_rows) {
+    for (const LongValuePiece& piece : value->pieces) {
+      property_rows_.insert_or_assign(RowPointer{piece.page, piece.row}.Encode(), key);
+    }
+  }
+  kept.value = std::move(value);
+  kept.blob = std::move(blob);
+  return Status::Ok();
+}
+
+void DatabaseState::AttachProperties(std::size_t table, const PropertyKey& key) {
+  TableState& t = tables_[table];
+  CachedProperties& kept = property_cache_.at(key);
+  ++kept.users;
+  t.property_key = key;
+  t.property_value = kept.value;
+  t.properties = kept.blob;
+}
+
+void DatabaseState::DetachProperties(std::size_t table) {
+  TableState& t = tables_[table];
+  if (t.property_key) {
+    auto it = property_cache_.find(*t.property_key);
+    if (it != property_cache_.end() && --it->second.users == 0) {
+      const LongValue& value = *it->second.value;
+      if (value.header.kind != kLongValueInline) {
+        for (const LongValuePiece& piece : value.pieces) {
+          auto row = property_rows_.find(RowPointer{piece.page, piece.row}.Encode());
+          if (row != property_rows_.end() && row->second == it->first) property_rows_.erase(row);
+        }
+      }
+      property_cache_.erase(it);
+    }
+  }
+  t.property_key.reset();
+  t.property_value.reset();
+  t.properties.reset();
 }
 
 const PropertyBlob* DatabaseState::Properties(std::size_t table) {
@@ -457,17 +560,24 @@ const PropertyBlob* DatabaseState::Properties(std::size_t table) {
   if (!t.properties_loaded) {
     if (t.catalog.properties) {
       const PropertyColumnLocation& loc = *t.catalog.properties;
-      auto value = ReadLongValue(*pages_, loc.data, t.catalog.row.page, t.catalog.row.row,
-                                 t.catalog.row.offset + loc.row_begin);
-      if (!value.ok()) Throw(value.status());
-      auto blob = PropertyBlob::Parse(value->bytes, codec_);
-      if (!blob.ok()) Throw(blob.status());
-      t.property_value = std::move(*value);
-      t.properties = std::move(*blob);
+      const bool whole_header = loc.data.size() >= kLongValueHeaderSize;
+      const PropertyKey key = whole_header ? KeyOf(t.catalog) : PropertyKey{};
+      if (!whole_header || !property_cache_.contains(key)) {
+        auto value = ReadLongValue(*pages_, loc.data, t.catalog.row.page, t.catalog.row.row,
+                                   t.catalog.row.offset + loc.row_begin);
+        if (!value.ok()) Throw(value.status());
+        auto blob = PropertyBlob::Parse(value->bytes, codec_);
+        if (!blob.ok()) Throw(blob.status());
+        const Status kept =
+            KeepProperties(key, std::make_shared<const LongValue>(std::move(*value)),
+                           std::make_shared<const PropertyBlob>(std::move(*blob)), true);
+        if (!kept.ok()) Throw(kept);
+      }
+      AttachProperties(table, key);
     }
     t.properties_loaded = true;
   }
-  return t.properties ? &*t.properties : nullptr;
+  return t.properties.get();
 }
 
 const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table) {
@@ -480,20 +590,33 @@ const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table) {
   auto value = ReadLongValue(*pages_, loc.data, t.catalog.row.page, t.catalog.row.row,
                              t.catalog.row.offset + loc.row_begin);
   if (!value.ok()) Throw(value.status());
-  if (!t.properties || value->bytes != t.properties->bytes()) {
-    auto blob = PropertyBlob::Parse(value->bytes, codec_);
-    if (!blob.ok()) Throw(blob.status());
-    t.properties = std::move(*blob);
+  std::shared_ptr<const PropertyBlob> blob = t.properties;
+  if (!blob || value->bytes != blob->bytes()) {
+    auto parsed = PropertyBlob::Parse(value->bytes, codec_);
+    if (!parsed.ok()) Throw(parsed.status());
+    blob = std::make_shared<const PropertyBlob>(std::move(*parsed));
   }
-  t.property_value = std::move(*value);
-  return &*t.properties;
+  const PropertyKey key = KeyOf(*value);
+  DetachProperties(table);
+  const Status kept =
+      KeepProperties(key, std::make_shared<const LongValue>(std::move(*value)), blob, true);
+  if (!kept.ok()) {
+    t.properties_loaded = false;
+    Throw(kept);
+  }
+  AttachProperties(table, key);
+  return t.properties.get();
 }
 
 void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBlob blob) {
-  TableState& t = tables_[table];
-  t.property_value = std::move(value);
-  t.properties = std::move(blob);
-  t.properties_loaded = true;
+  const PropertyKey key = KeyOf(value);
+  DetachProperties(table);
+  // What was just written: rows it took were free, so there is nothing to
+  // check them against (and nothing to refuse after a commit).
+  (void)KeepProperties(key, std::make_shared<const LongValue>(std::move(value)),
+                       std::make_shared<const PropertyBlob>(std::move(blob)), false);
+  AttachProperties(table, key);
+  tables_[table].properties_loaded = true;
 }
 
 Result<PropertyWrite> DatabaseState::Plan(std::size_t table,
@@ -579,10 +702,8 @@ Status DatabaseState::Sync() {
 }
 
 void DatabaseState::InvalidateProperties(std::size_t table) {
-  TableState& t = tables_[table];
-  t.properties_loaded = false;
-  t.property_value.reset();
-  t.properties.reset();
+  DetachProperties(table);
+  tables_[table].properties_loaded = false;
 }
 
 JetDatabase::~JetDatabase() { state_->Close(); }

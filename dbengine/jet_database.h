@@ -3,7 +3,9 @@
 // DatabaseState holds everything an open file needs, shared by the Database
 // handle and every TableDef and Field handed out, so those can tell when the
 // database has been closed. The catalog is read once at open; a table's
-// definition and its parsed property blob are read on first use and cached.
+// definition and its parsed property blob are read on first use and cached,
+// once per place in the file: the catalog rows that name one definition or
+// one blob share it (see DatabaseState's caches for the bounds this keeps).
 //
 // Writes: the state reads the table's catalog row and blob afresh, asks the
 // writer (property_writer.h) for a plan, applies it in the order and with the
@@ -21,6 +23,7 @@
 #ifndef AZLEDIT_DBENGINE_JET_DATABASE_H_
 #define AZLEDIT_DBENGINE_JET_DATABASE_H_
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,12 +50,27 @@ namespace azl::jet {
 // The text names the file.
 EngineError ToEngineError(const Status& status, const std::string& path);
 
+// Which property blob a catalog row names: the long value's kind and length
+// and its first long-value row (for an inline blob, the catalog row that
+// holds it). Rows naming the same key read the same bytes.
+struct PropertyKey {
+  std::uint8_t kind = 0;
+  std::uint32_t length = 0;
+  std::uint32_t row = 0;  // RowPointer::Encode()
+
+  friend auto operator<=>(const PropertyKey&, const PropertyKey&) = default;
+};
+
 struct TableState {
   CatalogTable catalog;
-  std::optional<TableDefinition> definition;  // read on first use
+  // Read on first use; shared with every table that names the same
+  // definition page.
+  std::shared_ptr<const TableDefinition> definition;
   bool properties_loaded = false;
-  std::optional<LongValue> property_value;    // nothing: LvProp is NULL
-  std::optional<PropertyBlob> properties;
+  // Shared with every table whose catalog row names the same blob (key).
+  std::shared_ptr<const LongValue> property_value;  // nothing: LvProp is NULL
+  std::shared_ptr<const PropertyBlob> properties;
+  std::optional<PropertyKey> property_key;
 };
 
 class DatabaseState {
@@ -141,6 +159,16 @@ class DatabaseState {
   // durable. A failure leaves them merely unused, and is reported as such.
   Status FreeUnreferenced();
 
+  // The property cache (see property_cache_). Keep puts a blob in under
+  // `key`, replacing what was there; one read from the file must share no
+  // long-value row with another blob kept (from_file), which is checked
+  // before anything changes. Attach and Detach hand a table the blob or
+  // take it away again; the last table to let go drops it.
+  Status KeepProperties(const PropertyKey& key, std::shared_ptr<const LongValue> value,
+                        std::shared_ptr<const PropertyBlob> blob, bool from_file);
+  void AttachProperties(std::size_t table, const PropertyKey& key);
+  void DetachProperties(std::size_t table);
+
   std::string path_;
   bool open_ = false;
   bool read_only_ = false;
@@ -160,6 +188,27 @@ class DatabaseState {
   std::vector<TableState> tables_;
   std::vector<std::size_t> sorted_;
   std::unordered_multimap<std::string, std::size_t> by_key_;
+  // Definitions and blobs, each read and parsed once however many catalog
+  // rows name it (thousands may, in a crafted file). What stays bounded:
+  //   1. Definitions by first page. Every definition page belongs to one
+  //      chain (definition_pages_); a page met in a second chain is damage,
+  //      so the definitions kept never hold more pages than the file has.
+  //   2. Blobs by PropertyKey. Every long-value row belongs to one blob
+  //      (property_rows_); a row met in a second blob is damage, so the
+  //      blobs kept never hold more bytes than the file has. Inline blobs
+  //      are inside their catalog rows, one each.
+  //   3. A blob is dropped with its last table (a write gives a table a new
+  //      blob), and its rows with it, so rows freed and used again by later
+  //      writes are not mistaken for shared ones.
+  std::unordered_map<std::uint32_t, std::shared_ptr<const TableDefinition>> definitions_;
+  std::unordered_map<std::uint32_t, std::uint32_t> definition_pages_;  // page -> first page
+  struct CachedProperties {
+    std::shared_ptr<const LongValue> value;
+    std::shared_ptr<const PropertyBlob> blob;
+    std::size_t users = 0;  // tables attached
+  };
+  std::map<PropertyKey, CachedProperties> property_cache_;
+  std::unordered_map<std::uint32_t, PropertyKey> property_rows_;  // RowPointer::Encode()
   // Our place in the lock file while open for writing (none when read-only
   // or when told to ignore the lock file). Last, so it is released first.
   std::unique_ptr<LockFileClaim> lock_claim_;

@@ -73,6 +73,11 @@ Result<PageRef> PageFile::Read(PageNo page) {
   return ref;
 }
 
+bool PageFile::IsHole(PageNo page) {
+  if (page.is_none() || page.value() >= page_count_) return false;
+  return file_->IsHole(static_cast<std::uint64_t>(page.value()) * page_size(), page_size());
+}
+
 Result<PageRef> PageSource::ReadTyped(PageNo page, std::uint8_t type, const char* what) {
   auto r = Read(page);
   if (!r.ok()) return r;

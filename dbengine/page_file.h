@@ -81,6 +81,10 @@ class PageSource {
   // The decoded page, which must have type byte `type` (and 0x01 after it);
   // `what` names it in the error.
   Result<PageRef> ReadTyped(PageNo page, std::uint8_t type, const char* what);
+
+  // Whether the page lies in a hole of a sparse file (File::IsHole): a page
+  // nothing ever wrote. False when that cannot be told.
+  virtual bool IsHole(PageNo /*page*/) { return false; }
 };
 
 class PageFile final : public PageSource {
@@ -100,6 +104,7 @@ class PageFile final : public PageSource {
   bool encoded() const { return page_key_ != 0 || cipher_ != nullptr; }
 
   Result<PageRef> Read(PageNo page) override;
+  bool IsHole(PageNo page) override;
 
   // Writes a whole decoded page image (encoding it as the file requires).
   // page may be page_count() to append a page.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <set>
 #include <utility>
@@ -219,9 +220,15 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
 // hints and the free-space map may both be stale.
 std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::size_t length) {
   std::vector<PageNo> candidates(t_.room_hints.rbegin(), t_.room_hints.rend());
-  if (auto free = ReadUsageMap(file_, maps.free); free.ok()) {
-    candidates.insert(candidates.end(), free->rbegin(), free->rend());
+  // Only the map's last few pages can be looked at, so only those are kept,
+  // however many pages a (damaged) map names.
+  std::deque<PageNo> newest;
+  UsageMapPages free(file_, maps.free);
+  while (std::optional<PageNo> page = free.Next()) {
+    newest.push_back(*page);
+    if (newest.size() > kRoomSearchLimit) newest.pop_front();
   }
+  if (free.status().ok()) candidates.insert(candidates.end(), newest.rbegin(), newest.rend());
   std::size_t looked = 0;
   for (PageNo page : candidates) {
     if (looked++ == kRoomSearchLimit) break;

@@ -21,25 +21,6 @@ void SetBit(std::uint8_t* bitmap, std::uint64_t bit, bool value) {
   }
 }
 
-// Appends the pages of the set bits of bitmap, bit b standing for first + b.
-Status CollectBits(Bytes bitmap, std::uint64_t first, std::uint32_t page_count, PageNo map_page,
-                   PastEnd past_end, std::vector<PageNo>& out) {
-  for (std::size_t i = 0; i < bitmap.size(); ++i) {
-    if (bitmap[i] == 0) continue;
-    for (int bit = 0; bit < 8; ++bit) {
-      if ((bitmap[i] & (1u << bit)) == 0) continue;
-      const std::uint64_t page = first + i * 8 + static_cast<std::uint64_t>(bit);
-      if (page >= page_count) {
-        if (past_end == PastEnd::kIgnore) return Status::Ok();  // bits ascend
-        return Corrupt(map_page.value(), -1, "usage map (page " + std::to_string(page) +
-                                                 " past the end of the file)");
-      }
-      out.push_back(PageNo(static_cast<std::uint32_t>(page)));
-    }
-  }
-  return Status::Ok();
-}
-
 Result<UsageMap> ReadMap(PageSource& pages, RowPointer where) {
   auto row = ReadRowAt(pages, where, "usage map");
   if (!row.ok()) return row.status();
@@ -118,29 +99,79 @@ void UsageMap::BitmapSet(PageImage& bitmap, PageNo page, bool value) const {
   SetBit(bitmap.data() + kBitmapPageHeader, page.value() % pages_per_bitmap_, value);
 }
 
-Result<std::vector<PageNo>> ReadUsageMap(PageSource& pages, RowPointer where, PastEnd past_end) {
-  auto map = ReadMap(pages, where);
-  if (!map.ok()) return map.status();
-  const std::vector<std::uint8_t>& row = map->Encode();
-  std::vector<PageNo> out;
-  if (map->is_inline()) {
-    AZL_RETURN_IF_ERROR(CollectBits(Bytes(row).subspan(UsageMap::kInlineHeader),
-                                    map->first_page(), pages.page_count(), where.page, past_end,
-                                    out));
-    return out;
+bool UsageMapPages::NextStretch() {
+  if (!map_) {
+    auto map = ReadMap(pages_, where_);
+    if (!map.ok()) {
+      status_ = map.status();
+      return false;
+    }
+    map_ = std::move(*map);
+    if (map_->is_inline()) {
+      bits_ = Bytes(map_->Encode()).subspan(UsageMap::kInlineHeader);
+      first_ = map_->first_page();
+      stretch_page_ = where_.page;
+      bit_ = 0;
+      return true;
+    }
   }
-  for (std::size_t k = 0; k < map->slot_count(); ++k) {
-    const std::optional<PageNo> bitmap_page = map->BitmapPage(k);
+  if (map_->is_inline()) return false;
+  while (next_slot_ < map_->slot_count()) {
+    const std::size_t k = next_slot_++;
+    const std::optional<PageNo> bitmap_page = map_->BitmapPage(k);
     if (!bitmap_page) continue;  // no bitmap page for this range
     // Past the end, nothing in this range can be owned.
-    if (k * map->pages_per_bitmap() >= pages.page_count()) break;
-    auto bitmap = pages.ReadTyped(*bitmap_page, kPageUsageBitmap, "usage bitmap page");
-    if (!bitmap.ok()) return bitmap.status();
-    const PageImage& b = **bitmap;
-    AZL_RETURN_IF_ERROR(CollectBits(Bytes(b).subspan(kBitmapPageHeader),
-                                    k * map->pages_per_bitmap(), pages.page_count(), *bitmap_page,
-                                    past_end, out));
+    if (k * map_->pages_per_bitmap() >= pages_.page_count()) return false;
+    auto bitmap = pages_.ReadTyped(*bitmap_page, kPageUsageBitmap, "usage bitmap page");
+    if (!bitmap.ok()) {
+      status_ = bitmap.status();
+      return false;
+    }
+    bitmap_ = std::move(*bitmap);
+    bits_ = Bytes(*bitmap_).subspan(kBitmapPageHeader);
+    first_ = k * map_->pages_per_bitmap();
+    stretch_page_ = *bitmap_page;
+    bit_ = 0;
+    return true;
   }
+  return false;
+}
+
+std::optional<PageNo> UsageMapPages::Next() {
+  while (!done_) {
+    const std::uint64_t end = static_cast<std::uint64_t>(bits_.size()) * 8;
+    while (bit_ < end) {
+      const std::uint8_t byte = bits_[bit_ / 8];
+      // Whole empty bytes are passed over at once.
+      if (byte == 0) {
+        bit_ = (bit_ / 8 + 1) * 8;
+        continue;
+      }
+      const std::uint64_t bit = bit_++;
+      if ((byte & (1u << (bit % 8))) == 0) continue;
+      const std::uint64_t page = first_ + bit;
+      if (page >= pages_.page_count()) {
+        done_ = true;
+        // Bits ascend, so every later one is past the end too.
+        if (past_end_ == PastEnd::kDamage) {
+          status_ = Corrupt(stretch_page_.value(), -1,
+                            "usage map (page " + std::to_string(page) +
+                                " past the end of the file)");
+        }
+        return std::nullopt;
+      }
+      return PageNo(static_cast<std::uint32_t>(page));
+    }
+    if (!NextStretch()) done_ = true;
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<PageNo>> ReadUsageMap(PageSource& pages, RowPointer where, PastEnd past_end) {
+  UsageMapPages walk(pages, where, past_end);
+  std::vector<PageNo> out;
+  while (std::optional<PageNo> page = walk.Next()) out.push_back(*page);
+  if (!walk.status().ok()) return walk.status();
   return out;
 }
 

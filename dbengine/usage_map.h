@@ -96,6 +96,45 @@ class UsageMap {
 // map marks the rest of its window free, so there it is left out.
 enum class PastEnd { kDamage, kIgnore };
 
+// The pages whose bits are set, ascending, one at a time: a map may list
+// millions of pages, and a walk that stops early (at damage, or when it has
+// found what it looks for) should not have paid for the rest. Holds the map
+// row and at most one bitmap page. The error is sticky: after the first
+// failure Next() returns nothing and status() says why.
+//
+//   UsageMapPages walk(pages, where);
+//   while (std::optional<PageNo> page = walk.Next()) { ... }
+//   if (!walk.status().ok()) ...
+class UsageMapPages {
+ public:
+  // REQUIRES: pages outlives the walk.
+  UsageMapPages(PageSource& pages, RowPointer where, PastEnd past_end = PastEnd::kDamage)
+      : pages_(pages), where_(where), past_end_(past_end) {}
+  UsageMapPages(const UsageMapPages&) = delete;
+  UsageMapPages& operator=(const UsageMapPages&) = delete;
+
+  std::optional<PageNo> Next();
+  const Status& status() const { return status_; }
+
+ private:
+  // Moves to the next stretch of bits: the inline map's, or the next
+  // bitmap page's. False at the end or on failure.
+  bool NextStretch();
+
+  PageSource& pages_;
+  RowPointer where_;
+  PastEnd past_end_;
+  Status status_;
+  bool done_ = false;
+  std::optional<UsageMap> map_;
+  std::size_t next_slot_ = 0;  // reference maps: the next slot to look at
+  PageRef bitmap_;             // the bitmap page bits_ lies in
+  PageNo stretch_page_;        // where bits_ is: the map's page or bitmap_'s
+  Bytes bits_;                 // the current stretch; bit b is page first_ + b
+  std::uint64_t first_ = 0;
+  std::uint64_t bit_ = 0;      // the next bit of the stretch to look at
+};
+
 // The pages whose bits are set, ascending.
 Result<std::vector<PageNo>> ReadUsageMap(PageSource& pages, RowPointer where,
                                          PastEnd past_end = PastEnd::kDamage);

@@ -76,4 +76,9 @@ Result<PageRef> PlannedPages::Read(PageNo page) {
   return base_.Read(page);
 }
 
+bool PlannedPages::IsHole(PageNo page) {
+  if (!page.is_none() && plan_.images().contains(page.value())) return false;
+  return base_.IsHole(page);
+}
+
 }  // namespace azl::jet

@@ -124,6 +124,7 @@ class PlannedPages final : public PageSource {
   const FormatLayout& layout() const override { return base_.layout(); }
   std::uint32_t page_count() const override;
   Result<PageRef> Read(PageNo page) override;
+  bool IsHole(PageNo page) override;
 
  private:
   PageSource& base_;
