@@ -1,6 +1,7 @@
 #include "dbengine/catalog.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "dbengine/coding.h"
 #include "dbengine/usage_map.h"
@@ -76,6 +77,11 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
   // How many catalog rows point at each long-value row with their LvProp
   // (inline blobs live in their own row and cannot be shared).
   std::unordered_map<std::uint32_t, std::size_t> blob_users;
+  // Rows reached through an overflow pointer. Access moves a row by leaving
+  // one pointer to it (and flagging its new slot so scans pass it by), so a
+  // row reached through two pointers is damage; thousands of pointers at one
+  // big row would otherwise each list it again and copy its LvProp data.
+  std::unordered_set<std::uint32_t> moved_rows;
 
   while (std::optional<PageNo> next = map.Next()) {
     const PageNo page_no = *next;
@@ -101,6 +107,11 @@ Result<Catalog> Catalog::Read(PageSource& pages, const TextCodec& codec) {
       if (!data.ok()) return data.status();
       if (!*data) continue;  // deleted
       const RowData& rd = **data;
+      if (rd.location.via_overflow &&
+          !moved_rows.insert(RowPointer{rd.location.page, rd.location.row}.Encode()).second) {
+        return Corrupt(rd.location.slot_page.value(), -1,
+                       "catalog row (reached through two row pointers)");
+      }
       auto row = RowView::Parse(rd.bytes(), pages.layout(), has_variable,
                                 rd.location.page.value(), rd.location.offset);
       if (!row.ok()) return row.status();

@@ -161,7 +161,8 @@ class Builder {
   }
 
   // Data pages of `owner` holding the rows, as many to a page as fit.
-  std::vector<std::uint32_t> AddRows(std::uint32_t owner, const std::vector<ByteVec>& rows) {
+  std::vector<std::uint32_t> AddRows(std::uint32_t owner, const std::vector<ByteVec>& rows,
+                                     std::uint16_t flags = 0) {
     std::vector<std::uint32_t> added;
     std::vector<jet::testing::TestRow> on_page;
     std::size_t used = layout().data_row_table;
@@ -172,7 +173,7 @@ class Builder {
     };
     for (const ByteVec& row : rows) {
       if (used + row.size() + 2 > page_size() || on_page.size() == 255) flush();
-      on_page.push_back({row});
+      on_page.push_back({row, flags});
       used += row.size() + 2;
     }
     if (!on_page.empty()) flush();
@@ -346,6 +347,21 @@ void DefinitionsShareATail(const fs::path& path) {
   b.Write(path);
 }
 
+// 2,000 catalog slots that each point (as a moved row's old slot does) at
+// one and the same catalog row: damage, which would list that table 2,000
+// times, each with a copy of its row's LvProp data.
+void CatalogPointersShareOneRow(const fs::path& path) {
+  Builder b(TheModel());
+  const std::uint32_t moved = b.Add(jet::testing::DataPageImage(
+      b.layout(), jet::kCatalogTableDefPage, {{b.CatalogRow(b.Name('Y', 0)), jet::kRowDeleted}}));
+  const std::vector<ByteVec> pointers(2000, jet::testing::RowPointerBytes(moved, 0));
+  std::vector<std::uint32_t> pages =
+      b.AddRows(jet::kCatalogTableDefPage, pointers, jet::kRowOverflow);
+  pages.push_back(moved);
+  b.MapCatalog(pages);
+  b.Write(path);
+}
+
 // The catalog's page map lists every one of 16.7 million pages, and the
 // file is that long, but sparse: beyond the base file's pages, a hole.
 void CatalogMapListsEveryPageOfASparseFile(const fs::path& path) {
@@ -445,6 +461,7 @@ const HostileCase kCases[] = {
     {"BlobsShareATail", BlobsShareATail, {"fields"}, 0, 0},
     {"ManyTablesShareOneLongDefinition", ManyTablesShareOneLongDefinition, {"fields"}, 'U', 10000},
     {"DefinitionsShareATail", DefinitionsShareATail, {"fields"}, 0, 0},
+    {"CatalogPointersShareOneRow", CatalogPointersShareOneRow, {"tables"}, 0, 0},
     {"CatalogMapListsEveryPageOfASparseFile", CatalogMapListsEveryPageOfASparseFile, {"tables"},
      0, 0},
 };
