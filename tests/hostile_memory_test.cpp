@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -443,6 +444,23 @@ std::string Fingerprint(const fs::path& path) {
   return std::to_string(fs::file_size(path)) + ":" + std::to_string(std::hash<std::string>{}(head));
 }
 
+// Whether the file system keeps the file's last byte in a hole (it makes
+// sparse files and tells where their holes are).
+bool EndsInAHole(const fs::path& path) {
+#ifdef SEEK_DATA
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  const off_t last = static_cast<off_t>(fs::file_size(path)) - 1;
+  const off_t data = ::lseek(fd, last, SEEK_DATA);
+  const bool hole = data < 0 && errno == ENXIO;
+  ::close(fd);
+  return hole;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 struct HostileCase {
   const char* name;
   void (*build)(const fs::path&);
@@ -451,6 +469,7 @@ struct HostileCase {
   // ends in a clear error instead.
   char listed_prefix;
   std::size_t listed_count;
+  bool sparse = false;
 };
 
 const HostileCase kCases[] = {
@@ -463,7 +482,7 @@ const HostileCase kCases[] = {
     {"DefinitionsShareATail", DefinitionsShareATail, {"fields"}, 0, 0},
     {"CatalogPointersShareOneRow", CatalogPointersShareOneRow, {"tables"}, 0, 0},
     {"CatalogMapListsEveryPageOfASparseFile", CatalogMapListsEveryPageOfASparseFile, {"tables"},
-     0, 0},
+     0, 0, /*sparse=*/true},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -474,6 +493,14 @@ TEST_P(HostileMemoryTest, EndsWithinBoundsInAListingOrAClearError) {
   const HostileCase& c = GetParam();
   ScratchDir dir;
   const fs::path file = dir.path() / "hostile.mdb";
+  if (c.sparse) {
+    // Elsewhere the file would take 68 GB of disk, and a hole could not be
+    // told from zeros written.
+    const fs::path probe = dir.path() / "probe";
+    WriteFileBytes(probe, "x");
+    fs::resize_file(probe, 1u << 20);
+    if (!EndsInAHole(probe)) GTEST_SKIP() << "this file system makes no sparse files";
+  }
   c.build(file);
   const std::string before = Fingerprint(file);
 
