@@ -6,6 +6,7 @@
 
 #include "dbengine/file.h"
 #include "dbengine/office_crypto.h"
+#include "dbengine/row_walk.h"
 
 namespace azl::jet {
 namespace {
@@ -196,6 +197,28 @@ class JetTableDef final : public TableDef {
     // planning meets (a map that cannot record a page, damage on the way).
     const Status s = state_->PlanOnly(table_, Resolve(settings));
     if (!s.ok()) state_->Throw(s);
+  }
+
+  std::vector<EmptyValueCount> CountEmptyValues() override {
+    state_->CheckOpen();
+    const TableDefinition& def = state_->Definition(table_);
+    std::vector<const ColumnDef*> columns;
+    for (const ColumnDef& c : def.columns) {
+      if ((c.type == kColText || c.type == kColMemo) && !c.calculated()) columns.push_back(&c);
+    }
+    auto counts = jet::CountEmptyValues(state_->pages(), def, state_->codec(), columns);
+    if (!counts.ok()) {
+      // Damage in one table's data is that table's: the message names it, so
+      // a caller going through many tables can say which one failed.
+      const Status& s = counts.status();
+      state_->Throw(Status::Error(s.code(), "in the rows of table " + name_ + ": " + s.message()));
+    }
+    std::vector<EmptyValueCount> result;
+    result.reserve(counts->size());
+    for (const ColumnValueCounts& c : *counts) {
+      result.push_back({c.column->name, c.nulls, c.zero_length});
+    }
+    return result;
   }
 
   std::vector<std::shared_ptr<Field>> Fields() override {
