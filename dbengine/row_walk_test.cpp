@@ -15,6 +15,7 @@
 #include "dbengine/data_page.h"
 #include "dbengine/engine.h"
 #include "dbengine/jet_database.h"
+#include "dbengine/long_value.h"
 #include "dbengine/row.h"
 #include "dbengine/usage_map.h"
 #include "tests/mdbtools.h"
@@ -202,43 +203,53 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// The rows of Customers in the Jet 4 file, found through the engine's own
-// reader so that a test can change one page of a copy by hand.
-class CustomersPage {
+// The first data page of a table in a copy, found through the engine's own
+// reader, for a test to change by hand; rows are found by the text of one
+// column (key_column).
+class TablePage {
  public:
-  explicit CustomersPage(const std::string& path) {
+  TablePage(const std::string& path, const std::string& table, const std::string& key_column) {
     auto state = DatabaseState::Open(path, ReadOnly());
     EXPECT_TRUE(state.ok()) << state.status().message();
     DatabaseState& s = **state;
-    const TableDefinition& def = s.Definition(*s.FindTable("Customers"));
-    auto pages = ReadUsageMap(s.pages(), def.owned_map);
+    layout_ = &s.pages().layout();
+    def_ = s.Definition(*s.FindTable(table));
+    auto pages = ReadUsageMap(s.pages(), def_.owned_map);
     EXPECT_TRUE(pages.ok());
     for (PageNo p : *pages) {
       auto image = s.pages().Read(p);
-      if ((**image)[0] == kPageData && PageOwner(**image) == def.page.value()) {
+      if ((**image)[0] == kPageData && PageOwner(**image) == def_.page.value()) {
         number_ = p;
         image_ = **image;
         break;
       }
     }
-    const ColumnDef* name = def.FindColumn("Name");
-    auto page = DataPage::Parse(std::make_shared<PageImage>(image_), number_, kJet4Layout);
+    const ColumnDef* key = def_.FindColumn(key_column);
+    auto page = DataPage::Parse(std::make_shared<PageImage>(image_), number_, *layout_);
     for (std::size_t i = 0; i < page->row_count(); ++i) {
       auto slot = page->Slot(i);
       if (slot->deleted()) continue;
-      auto view = RowView::Parse(page->RowBytes(*slot), kJet4Layout, true);
-      auto range = view->Value(*name);
+      live_rows_.push_back(i);
+      auto view = RowView::Parse(page->RowBytes(*slot), *layout_, true);
+      auto range = view->Value(*key);
       if (!*range) continue;
-      names_[s.codec().Decode(page->RowBytes(*slot).subspan((*range)->offset, (*range)->length))] = i;
+      keys_[s.codec().Decode(page->RowBytes(*slot).subspan((*range)->offset, (*range)->length))] = i;
     }
     db_bytes_ = ReadFileBytes(path);
   }
 
+  const FormatLayout& layout() const { return *layout_; }
+  const TableDefinition& definition() const { return def_; }
   PageNo number() const { return number_; }
   PageImage& image() { return image_; }
-  // The row holding the customer of that name.
-  std::size_t Row(const std::string& customer) const { return names_.at(customer); }
-  RowExtent Extent(std::size_t row) const { return RowExtentOf(image_, kJet4Layout, row); }
+  const std::vector<std::size_t>& live_rows() const { return live_rows_; }
+  // The row whose key column holds that text.
+  std::size_t Row(const std::string& key) const { return keys_.at(key); }
+  RowExtent Extent(std::size_t row) const { return RowExtentOf(image_, *layout_, row); }
+  Bytes RowBytes(std::size_t row) const {
+    const RowExtent e = Extent(row);
+    return Bytes(image_).subspan(e.start, e.end - e.start);
+  }
 
   void WriteTo(const std::string& path) {
     std::copy(image_.begin(), image_.end(), db_bytes_.begin() + number_.value() * image_.size());
@@ -246,10 +257,18 @@ class CustomersPage {
   }
 
  private:
+  const FormatLayout* layout_ = nullptr;
+  TableDefinition def_;
   PageNo number_;
   PageImage image_;
-  std::map<std::string, std::size_t> names_;
+  std::vector<std::size_t> live_rows_;
+  std::map<std::string, std::size_t> keys_;
   std::string db_bytes_;
+};
+
+class CustomersPage : public TablePage {
+ public:
+  explicit CustomersPage(const std::string& path) : TablePage(path, "Customers", "Name") {}
 };
 
 std::vector<std::string> CustomersCounts(const std::string& path) {
@@ -293,6 +312,53 @@ TEST(EmptyValueCountTest, AMovedRowIsCountedOnceWhereItNowIs) {
   EXPECT_EQ(CustomersCounts(copy.str()),
             (std::vector<std::string>{"Customers\tName\t0\t0", "Customers\tFax\t11\t9",
                                       "Customers\tComment\t8\t9"}));
+}
+
+// Jet 3: one-byte offsets, a jump table in this 256-byte-plus row, code-page
+// text and Jet 3 long values. The file holds no zero-length string, so one
+// text and one memo value of its only row are made zero-length by hand
+// (the memo as an inline long value of length 0, as an empty memo is
+// stored); mdbtools, reading the changed copy, sees the same sums.
+TEST(EmptyValueCountTest, ZeroLengthTextAndMemoInAJet3Row) {
+  const char* kJet3 = "real/jet3-msproject-azl-absent.mdb";
+  ScratchCopy copy(DataFile(kJet3));
+  TablePage page(copy.str(), "MSP_PROJECTS", "PROJ_NAME");
+  ASSERT_EQ(page.layout().version, JetVersion::kJet3);
+  ASSERT_EQ(page.live_rows().size(), 1u);
+  const std::size_t row = page.live_rows()[0];
+  ASSERT_GE(page.RowBytes(row).size(), 256u);  // so it has a jump table
+  const ColumnDef* text = page.definition().FindColumn("PROJ_NAME");
+  const ColumnDef* memo = page.definition().FindColumn("PROJ_PROP_AUTHOR");
+  auto once = RebuildRow(page.RowBytes(row), page.layout(), *text, Bytes(), 0);
+  ASSERT_TRUE(once.ok()) << once.status().message();
+  const std::uint8_t empty_memo[kLongValueHeaderSize] = {0, 0, 0, kLongValueInline};
+  auto twice = RebuildRow(*once, page.layout(), *memo, Bytes(empty_memo), 0);
+  ASSERT_TRUE(twice.ok()) << twice.status().message();
+  ASSERT_TRUE(ReplaceRow(page.image(), page.layout(), page.number(), row, *twice).ok());
+  page.WriteTo(copy.str());
+
+  // Both held text before (mdbtools' sums say no Null and no empty string
+  // anywhere in these two); every other count stays as it was.
+  std::vector<std::string> expected = EngineCounts(DataFile(kJet3).string()).at("MSP_PROJECTS");
+  for (std::string& line : expected) {
+    for (const char* field : {"PROJ_NAME", "PROJ_PROP_AUTHOR"}) {
+      const std::string head = std::string("MSP_PROJECTS\t") + field + "\t";
+      if (line.starts_with(head)) {
+        EXPECT_EQ(line, head + "0\t0");
+        line = head + "0\t1";
+      }
+    }
+  }
+  EXPECT_EQ(EngineCounts(copy.str()).at("MSP_PROJECTS"), expected);
+
+  if (!azl::testing::HaveMdbTools()) return;
+  const ExportedColumns exported =
+      EmptyCellsOf(azl::testing::MdbExport(copy.str(), "MSP_PROJECTS").value_or(""));
+  for (const char* field : {"PROJ_NAME", "PROJ_PROP_AUTHOR"}) {
+    auto it = std::find(exported.names.begin(), exported.names.end(), field);
+    ASSERT_NE(it, exported.names.end()) << field;
+    EXPECT_EQ(exported.empty_cells[it - exported.names.begin()], 1u) << field;
+  }
 }
 
 // A data page whose row table cannot fit is damage: the error names the
