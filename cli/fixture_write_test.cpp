@@ -101,7 +101,8 @@ TEST(FixtureWarningTest, DisallowWarnsOfTheZeroLengthStringsInTheFile) {
   const std::string warnings =
       "azl: " + copy.str() + ": warning: All Empty\tM\t5 rows hold a zero-length string\n" +
       "azl: " + copy.str() + ": warning: Customers\tFax\t10 rows hold a zero-length string\n";
-  AzlResult dry = RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo", "--dry-run"});
+  AzlResult dry =
+      RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo", "--dry-run"});
   EXPECT_EQ(dry.status, 0);
   EXPECT_EQ(dry.err, warnings);
   AzlResult real = RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo"});
@@ -113,8 +114,8 @@ TEST(FixtureWarningTest, DisallowWarnsOfTheZeroLengthStringsInTheFile) {
   // Turned off, the fields still hold them, and nothing more warns.
   AzlResult again = RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo"});
   EXPECT_EQ(again.err, "");
-  EXPECT_NE(RunAzl(*engine, {"fields", "--count", copy.str(), "Customers"}).out.find("Fax\tTEXT\tFalse\t10\t10\n"),
-            std::string::npos);
+  const AzlResult counted = RunAzl(*engine, {"fields", "--count", copy.str(), "Customers"});
+  EXPECT_NE(counted.out.find("Fax\tTEXT\tFalse\t10\t10\n"), std::string::npos) << counted.out;
 }
 
 TEST(FixtureWriteMdbtoolsTest, MdbtoolsReadsTheValuesSetByAzl) {

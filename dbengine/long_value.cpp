@@ -123,7 +123,9 @@ Result<std::vector<std::uint8_t>> ReadLongValueStart(PageSource& pages, Bytes co
                                                      std::size_t column_page_offset,
                                                      std::size_t max_bytes) {
   const auto at_column = static_cast<std::int64_t>(column_page_offset);
-  if (column.size() < kLongValueHeaderSize) return Corrupt(page.value(), at_column, "long value header");
+  if (column.size() < kLongValueHeaderSize) {
+    return Corrupt(page.value(), at_column, "long value header");
+  }
   const LongValueHeader header = LongValueHeader::Decode(column);
   if (header.length > static_cast<std::uint64_t>(pages.page_count()) * pages.page_size()) {
     return Corrupt(page.value(), at_column, "long value length");

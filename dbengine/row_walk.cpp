@@ -15,7 +15,7 @@ namespace {
 // first character.
 constexpr std::size_t kMemoStartBytes = 64;
 
-enum class TextValueKind { kNull, kZeroLength, kOther };
+enum class TextValueKind { kZeroLength, kOther };
 
 Result<TextValueKind> ClassifyText(Bytes value, const TextCodec& codec) {
   return codec.DecodesToEmpty(value) ? TextValueKind::kZeroLength : TextValueKind::kOther;
@@ -91,9 +91,10 @@ Result<std::vector<ColumnValueCounts>> CountEmptyValues(
         ++c.nulls;
         continue;
       }
+      const ByteRange range = **value;
       auto kind = c.column->type == kColMemo
-                      ? ClassifyMemo(pages, row, **value, codec)
-                      : ClassifyText(row.bytes().subspan((*value)->offset, (*value)->length), codec);
+                      ? ClassifyMemo(pages, row, range, codec)
+                      : ClassifyText(row.bytes().subspan(range.offset, range.length), codec);
       if (!kind.ok()) return kind.status();
       if (*kind == TextValueKind::kZeroLength) ++c.zero_length;
     }

@@ -234,7 +234,8 @@ class TablePage {
       auto view = RowView::Parse(page->RowBytes(*slot), *layout_, true);
       auto range = view->Value(*key);
       if (!*range) continue;
-      keys_[s.codec().Decode(page->RowBytes(*slot).subspan((*range)->offset, (*range)->length))] = i;
+      const Bytes bytes = page->RowBytes(*slot).subspan((*range)->offset, (*range)->length);
+      keys_[s.codec().Decode(bytes)] = i;
     }
     db_bytes_ = ReadFileBytes(path);
   }
