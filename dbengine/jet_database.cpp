@@ -201,15 +201,21 @@ class JetTableDef final : public TableDef {
 
   std::vector<EmptyValueCount> CountEmptyValues() override {
     state_->CheckOpen();
-    const TableDefinition& def = state_->Definition(table_);
+    // A caller counting many tables goes on past one that fails, so every
+    // failure here names the table: its design's as well as its rows'.
+    const TableDefinition* design = nullptr;
+    try {
+      design = &state_->Definition(table_);
+    } catch (const EngineError& e) {
+      throw EngineError(e.number(), "Table " + name_ + ": " + e.text());
+    }
+    const TableDefinition& def = *design;
     std::vector<const ColumnDef*> columns;
     for (const ColumnDef& c : def.columns) {
       if ((c.type == kColText || c.type == kColMemo) && !c.calculated()) columns.push_back(&c);
     }
     auto counts = jet::CountEmptyValues(state_->pages(), def, state_->codec(), columns);
     if (!counts.ok()) {
-      // Damage in one table's data is that table's: the message names it, so
-      // a caller going through many tables can say which one failed.
       const Status& s = counts.status();
       state_->Throw(Status::Error(s.code(), "in the rows of table " + name_ + ": " + s.message()));
     }

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,6 +383,47 @@ TEST(EmptyValueCountTest, ADamagedDataPageNamesItsTable) {
   const std::vector<EmptyValueCount> empty = db->FindTableDef("All Empty")->CountEmptyValues();
   ASSERT_EQ(empty.size(), 2u);
   EXPECT_EQ(empty[0].zero_length, 5u);
+}
+
+// Whatever bytes are damaged, counting every table ends, with counts or an
+// EngineError for that table (under the sanitizers, without reading out of
+// bounds): the walk is bounded by the pages and the row tables.
+TEST(EmptyValueCountTest, FlippedBytesGiveCountsOrAnErrorOfThatTable) {
+  const std::string original = ReadFileBytes(DataFile(kJet4));
+  std::mt19937 rng(1414);
+  azl::testing::ScratchDir dir;
+  const std::string path = (dir.path() / "damaged.mdb").string();
+  int counted = 0;
+  int refused = 0;
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes = original;
+    for (int i = 1 + static_cast<int>(rng() % 6); i > 0; --i) {
+      // Past the catalog's first pages, where the tables' rows and memos are.
+      const std::size_t at = 8 * kJet4Layout.page_size + rng() % (bytes.size() - 8 * 4096);
+      bytes[at] = static_cast<char>(bytes[at] ^ (1u << (rng() % 8)));
+    }
+    WriteFileBytes(path, bytes);
+    std::unique_ptr<Database> db;
+    std::vector<std::shared_ptr<TableDef>> tables;
+    try {
+      db = NewJetEngine()->OpenDatabase(path, ReadOnly());
+      tables = db->TableDefs();
+    } catch (const EngineError&) {
+      continue;
+    }
+    for (const auto& table : tables) {
+      try {
+        table->CountEmptyValues();
+        ++counted;
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::kNotDatabase) << e.text();
+        EXPECT_NE(e.text().find(table->Name()), std::string::npos) << e.text();
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(counted, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
