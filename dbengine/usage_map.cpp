@@ -1,5 +1,7 @@
 #include "dbengine/usage_map.h"
 
+#include <cstring>
+
 #include "dbengine/coding.h"
 
 namespace azl::jet {
@@ -142,9 +144,18 @@ std::optional<PageNo> UsageMapPages::Next() {
     const std::uint64_t end = static_cast<std::uint64_t>(bits_.size()) * 8;
     while (bit_ < end) {
       const std::uint8_t byte = bits_[bit_ / 8];
-      // Whole empty bytes are passed over at once.
+      // Empty bytes are passed over at once, and runs of them a word at a
+      // time: a table's bitmap page is nearly all zeros (one page covers
+      // 32,736 pages), and a walk over many tables reads one such page per
+      // table.
       if (byte == 0) {
-        bit_ = (bit_ / 8 + 1) * 8;
+        std::size_t at = static_cast<std::size_t>(bit_ / 8) + 1;
+        std::uint64_t word = 0;
+        while (at + sizeof word <= bits_.size() &&
+               (std::memcpy(&word, bits_.data() + at, sizeof word), word == 0)) {
+          at += sizeof word;
+        }
+        bit_ = static_cast<std::uint64_t>(at) * 8;
         continue;
       }
       const std::uint64_t bit = bit_++;

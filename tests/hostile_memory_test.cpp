@@ -201,11 +201,12 @@ class Builder {
     return {jet::PageNo(first), 0};
   }
 
-  // Points the catalog's page map at a new reference map of `slots` slots,
-  // every one naming one new bitmap page, which lists the catalog's own
-  // pages and `extra` (or, with `all`, every page it covers).
+  // Points the catalog's page map (or, with `tdef`, that definition's) at a
+  // new reference map of `slots` slots, every one naming one new bitmap
+  // page, which lists the catalog's own pages and `extra` (or, with `all`,
+  // every page it covers).
   void MapCatalog(const std::vector<std::uint32_t>& extra, std::size_t slots = 1,
-                  bool all = false) {
+                  bool all = false, std::uint32_t tdef = jet::kCatalogTableDefPage) {
     ByteVec bitmap = jet::UsageMap::NewBitmapPage(page_size(), all);
     const std::uint32_t bitmap_page = Add(ByteVec());
     for (const std::vector<std::uint32_t>* list : {&m_.catalog_pages, &extra}) {
@@ -216,7 +217,8 @@ class Builder {
     map[0] = jet::kUsageMapReference;
     for (std::size_t k = 0; k < slots; ++k) Store32(&map[1 + 4 * k], bitmap_page);
     const std::uint32_t map_page = Add(jet::testing::DataPageImage(layout(), 0, {{map}}));
-    Store32(&page(2)[layout().tdef_owned_map], jet::RowPointer{jet::PageNo(map_page), 0}.Encode());
+    Store32(&page(tdef)[layout().tdef_owned_map],
+            jet::RowPointer{jet::PageNo(map_page), 0}.Encode());
   }
 
   // A definition chain of `count` pages from a new page: the model's
@@ -373,6 +375,15 @@ void CatalogMapListsEveryPageOfASparseFile(const fs::path& path) {
   b.Write(path, kSlots * pages_per_bitmap);
 }
 
+// The same for the model table's own page map: counting its rows.
+void TableMapListsEveryPageOfASparseFile(const fs::path& path) {
+  Builder b(TheModel());
+  constexpr std::size_t kSlots = 512;
+  b.MapCatalog({}, kSlots, /*all=*/true, TheModel().tdef_page);
+  const std::uint64_t pages_per_bitmap = (b.page_size() - 4) * 8;
+  b.Write(path, kSlots * pages_per_bitmap);
+}
+
 // What one run of azl in a child process gave.
 struct ChildRun {
   bool ended = false;
@@ -483,6 +494,8 @@ const HostileCase kCases[] = {
     {"CatalogPointersShareOneRow", CatalogPointersShareOneRow, {"tables"}, 0, 0},
     {"CatalogMapListsEveryPageOfASparseFile", CatalogMapListsEveryPageOfASparseFile, {"tables"},
      0, 0, /*sparse=*/true},
+    {"TableMapListsEveryPageOfASparseFile", TableMapListsEveryPageOfASparseFile,
+     {"fields", "--count", kModelTable}, 0, 0, /*sparse=*/true},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
