@@ -1,0 +1,25 @@
+// What the Win32 front-end's tests share: letting posted messages run, and
+// clicks delivered as the system delivers a user's (mouse messages to the
+// control itself).
+#ifndef AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
+#define AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
+
+#include <string>
+
+#include "windows/win32/win.h"
+
+namespace azl::win32::testing {
+
+void PumpMessages();
+// A left click at a point of the control's client area (its centre by
+// default), with the key states (MK_CONTROL, MK_SHIFT) held.
+void ClickAt(HWND control, POINT at, WPARAM keys = 0);
+void Click(HWND control);
+// A release of `button` (WM_LBUTTONUP, WM_RBUTTONUP) after its press.
+void PressAndRelease(HWND control, UINT down, UINT up, POINT at, WPARAM keys = 0);
+// An edit control's text with its CR LF line ends as line feeds.
+std::string EditText(HWND edit);
+
+}  // namespace azl::win32::testing
+
+#endif  // AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
