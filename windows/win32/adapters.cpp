@@ -245,35 +245,103 @@ void MessageBoxAdapter::ShowWithDetails(const std::string& text, const std::stri
 }
 
 namespace {
-// The details of the box on screen: a message box is modal and the program
-// has one thread, so there is at most one.
-std::wstring* gShownDetails = nullptr;
 
-void CALLBACK ShowDetails(LPHELPINFO help) {
-  if (gShownDetails == nullptr) return;
-  MessageBoxW(static_cast<HWND>(help->hItemHandle), gShownDetails->c_str(),
-              Widen(azl::design::kProgramTitle).c_str(), MB_OK);
+struct DetailedMessage {
+  std::wstring text;
+  std::wstring details;
+  int collapsedHeight = 0;  // the dialog's outer height with the details hidden
+};
+
+// Lays the box out for its text: the text as tall as it wraps at the box's
+// width, the buttons under it, the details (hidden) under them.
+void LayOutMessage(HWND dialog, DetailedMessage& message) {
+  HWND text = GetDlgItem(dialog, AZL_IDC_MESSAGE_TEXT);
+  RECT textPlace{};
+  GetWindowRect(text, &textPlace);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&textPlace), 2);
+  HDC dc = GetDC(text);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+  RECT fit{0, 0, textPlace.right - textPlace.left, 0};
+  DrawTextW(dc, message.text.c_str(), -1, &fit, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  SelectObject(dc, old);
+  ReleaseDC(text, dc);
+  const int grow = std::max<int>(fit.bottom - (textPlace.bottom - textPlace.top), 0);
+  SetWindowPos(text, nullptr, 0, 0, textPlace.right - textPlace.left,
+               textPlace.bottom - textPlace.top + grow, SWP_NOMOVE | SWP_NOZORDER);
+  for (int id : {IDOK, AZL_IDC_MESSAGE_MORE, AZL_IDC_MESSAGE_DETAILS}) {
+    HWND item = GetDlgItem(dialog, id);
+    RECT place{};
+    GetWindowRect(item, &place);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    SetWindowPos(item, nullptr, place.left, place.top + grow, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  }
+  RECT details{};
+  GetWindowRect(GetDlgItem(dialog, AZL_IDC_MESSAGE_DETAILS), &details);
+  RECT outer{};
+  GetWindowRect(dialog, &outer);
+  // Collapsed, the box ends a margin below its buttons, where the details
+  // begin.
+  message.collapsedHeight = details.top - outer.top;
+  SetWindowPos(dialog, nullptr, 0, 0, outer.right - outer.left, message.collapsedHeight,
+               SWP_NOMOVE | SWP_NOZORDER);
 }
+
+INT_PTR CALLBACK MessageProc(HWND dialog, UINT code, WPARAM wParam, LPARAM lParam) {
+  auto* message = reinterpret_cast<DetailedMessage*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (code) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      message = reinterpret_cast<DetailedMessage*>(lParam);
+      SetWindowTextW(dialog, Widen(azl::design::kProgramTitle).c_str());
+      SetDlgItemTextW(dialog, AZL_IDC_MESSAGE_TEXT, message->text.c_str());
+      // The edit control breaks lines at CR LF only.
+      std::wstring details;
+      for (wchar_t c : message->details) {
+        if (c == L'\n') details += L'\r';
+        details += c;
+      }
+      SetDlgItemTextW(dialog, AZL_IDC_MESSAGE_DETAILS, details.c_str());
+      LayOutMessage(dialog, *message);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == AZL_IDC_MESSAGE_MORE) {
+        HWND details = GetDlgItem(dialog, AZL_IDC_MESSAGE_DETAILS);
+        const bool show = !IsWindowVisible(details);
+        RECT outer{};
+        GetWindowRect(dialog, &outer);
+        RECT place{};
+        GetWindowRect(details, &place);
+        // Shown, the box ends a margin below the details.
+        const int height = show ? place.bottom - outer.top + 8 : message->collapsedHeight;
+        SetWindowPos(dialog, nullptr, 0, 0, outer.right - outer.left, height, SWP_NOMOVE | SWP_NOZORDER);
+        ShowWindow(details, show ? SW_SHOW : SW_HIDE);
+        SetDlgItemTextW(dialog, AZL_IDC_MESSAGE_MORE, show ? L"Hide Details..." : L"Show Details...");
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
 }  // namespace
 
 void ShowMessageBox(HWND owner, const std::string& text, const std::string& details) {
-  const std::wstring title = Widen(azl::design::kProgramTitle);
-  const std::wstring body = Widen(text);
-  std::wstring more = Widen(details);
-  MSGBOXPARAMSW box{};
-  box.cbSize = sizeof box;
-  box.hwndOwner = owner;
-  box.lpszText = body.c_str();
-  box.lpszCaption = title.c_str();
-  box.dwStyle = MB_OK;
-  if (!more.empty()) {
-    box.dwStyle |= MB_HELP;
-    box.lpfnMsgBoxCallback = ShowDetails;
+  if (details.empty()) {
+    MessageBoxW(owner, Widen(text).c_str(), Widen(azl::design::kProgramTitle).c_str(), MB_OK);
+    return;
   }
-  std::wstring* outer = gShownDetails;
-  gShownDetails = &more;
-  MessageBoxIndirectW(&box);
-  gShownDetails = outer;
+  // The system's message box has no room for details shown on request
+  // (its Help button is for help files), so this one is a dialog of ours
+  // with the same parts: the text, OK, and "Show Details...".
+  DetailedMessage message{Widen(text), Widen(details)};
+  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AZL_IDD_MESSAGE), owner, MessageProc,
+                  reinterpret_cast<LPARAM>(&message));
 }
 
 // ---- PasswordDialog ----

@@ -139,7 +139,9 @@ class FileDialogAdapter final : public azl::FileDialog {
 std::optional<std::string> AskWithOpenDialog(HWND owner, const std::string& name);
 
 // MessageBoxW, captioned with the program's title, OK only, no icon. With
-// details, the box has a Help button that shows them in a second box.
+// details, a box of the same look (resource AZL_IDD_MESSAGE) whose "Show
+// Details..." button shows them below the text. Who shows is a Shower, for
+// tests.
 class MessageBoxAdapter final : public azl::MessageBox {
  public:
   using Shower = std::function<void(HWND owner, const std::string& text,

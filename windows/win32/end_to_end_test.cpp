@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -36,43 +35,19 @@ std::string WinePath(std::string path) {
   return "Z:" + path;
 }
 
-struct FindDialog {
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindOpenDialog(HWND window, LPARAM state) {
-  wchar_t name[16] = {};
-  GetClassNameW(window, name, 16);
-  if (std::wstring(name) == L"#32770" && IsWindowVisible(window)) {
-    reinterpret_cast<FindDialog*>(state)->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Answers the next file-open dialog of `thread` as a user would: types the
-// path into its file name box and presses its Open button.
+// Answers the file-open dialog of `thread` as a user would: types the path
+// into its file name box and presses its Open button.
 std::thread AnswerOpenDialog(DWORD thread, std::wstring path, std::atomic<bool>& answered) {
-  return std::thread([thread, path, &answered] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      FindDialog state;
-      EnumThreadWindows(thread, FindOpenDialog, reinterpret_cast<LPARAM>(&state));
-      if (state.found != nullptr) {
-        // The file name box: a combo box (cmb13) in the explorer style, an
-        // edit (edt1) in the old one.
-        HWND name = GetDlgItem(state.found, 0x47c);
-        if (name == nullptr) name = GetDlgItem(state.found, 0x480);
-        if (name != nullptr) {
-          SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-          PostMessageW(state.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(GetDlgItem(state.found, IDOK)));
-          answered = true;
-          return;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+  return azl::win32::testing::AnswerDialog(thread, [path, &answered](HWND dialog) {
+    // The file name box: a combo box (cmb13) in the explorer style, an edit
+    // (edt1) in the old one.
+    HWND name = GetDlgItem(dialog, 0x47c);
+    if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+    if (name == nullptr) return false;
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    azl::win32::testing::PressDialogButton(dialog, IDOK);
+    answered = true;
+    return true;
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 
 #include "editor/handler_guard.h"
 #include "windows/design/design.h"
@@ -202,7 +203,7 @@ void VetraWindow::createControls() {
 
   // The frame with a caption: a panel holding a group box and, beside it
   // rather than in it, the controls it frames (a button cannot contain
-  // controls). The group box lies under them.
+  // controls). The group box lies under them (see the focus order below).
   alzFram_ = make(kPanelClass, d::kALZfram, hwnd_, panel, WS_EX_CONTROLPARENT);
   const d::Control groupBox{"ALZfram.box", d::kALZfram.caption,
                             {0, 0, d::kALZfram.place.width, d::kALZfram.place.height}};
@@ -214,7 +215,6 @@ void VetraWindow::createControls() {
   zlf2_ = make(L"BUTTON", d::kZLF2, alzFram_, checkBox);
   make(L"BUTTON", d::kGoBtn1, alzFram_, WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_PUSHBUTTON);
   make(L"BUTTON", d::kCanclBtn, alzFram_, WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | BS_PUSHBUTTON);
-  SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessageW(alz_, BM_SETCHECK, BST_CHECKED, 0);
   SendMessageW(zlf1_, BM_SETCHECK, BST_CHECKED, 0);
 
@@ -246,6 +246,21 @@ void VetraWindow::createControls() {
   closePictures_[0] = MakeClosePicture(false);
   closePictures_[1] = MakeClosePicture(true);
   closLbl_ = make(L"STATIC", d::kClosLbl, hwnd_, WS_VISIBLE | label | SS_LEFT);
+
+  // Keyboard focus order: the dialog keys (Tab) walk the controls in the
+  // stacking order, into a panel's controls where the panel stands. The
+  // panels take no focus of their own: they hold nothing to type into, so
+  // the order runs over their controls, as near the design's as panels allow:
+  // the listing, the table list, the kind boxes, UpDate, Cancel, YES, ALL,
+  // SHOW FIELDS, the close button; "Set Individually" goes with its panel.
+  const auto stack = [](std::initializer_list<HWND> order) {
+    for (HWND window : order) {
+      SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  };
+  stack({fram1_, fram2, alzFram_, fram3_, closBtn_});
+  stack({rtb1_, optSing_});
+  stack({zlf1_, zlf2_, control("GoBtn(1)"), control("CanclBtn"), alz_, box});
 
   lbxAdapter_ = std::make_unique<ListBoxAdapter>(lbx_);
   zlf1Adapter_ = std::make_unique<CheckBoxAdapter>(zlf1_);

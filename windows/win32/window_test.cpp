@@ -94,6 +94,25 @@ TEST_F(Win32Window, AtFirstDisplayOnlyTheDatabaseLabelTheListAndCloseShow) {
   EXPECT_EQ(std::wstring(caption), L"OPEN ");
 }
 
+TEST_F(Win32Window, TabWalksTheControlsInTheDesignsFocusOrder) {
+  for (const char* panel : {"Fram1", "Fram3", "ALZfram", "ShoBtn"}) {
+    ShowWindow(window_.control(panel), SW_SHOW);
+  }
+  std::vector<std::string> order;
+  HWND at = window_.control("Rtb1");
+  for (int i = 0; i < 12; ++i) {
+    for (const char* name : {"Rtb1", "OptSing", "Lbx", "ZLF(1)", "ZLF(2)", "GoBtn(1)", "CanclBtn",
+                             "ALZ", "AllBtn", "ShoBtn", "ClosBtn"}) {
+      if (window_.control(name) == at) order.push_back(name);
+    }
+    at = GetNextDlgTabItem(window_.hwnd(), at, FALSE);
+  }
+  const std::vector<std::string> want = {"Rtb1",     "OptSing", "Lbx",    "ZLF(1)",
+                                         "ZLF(2)",   "GoBtn(1)", "CanclBtn", "ALZ",
+                                         "AllBtn",   "ShoBtn",  "ClosBtn", "Rtb1"};
+  EXPECT_EQ(order, want);
+}
+
 // A listing of three lines; positions count the line feeds once.
 constexpr char kListing[] = "[T] Name\tTrue\n[M] Long note\tFalse\n[T] Zip\tTrue\n";
 
