@@ -109,9 +109,6 @@ inline constexpr Control kOptSing{"OptSing", "Set Individually", {3195, 6300, 16
 inline constexpr Control kClosBtn{"ClosBtn", "", {165, 6675, 525, 465}};
 inline constexpr Control kClosLbl{"ClosLbl", "CLOSE", {795, 6810, 525, 195}};
 
-// The caption ALZ shows while it is cleared (the logic sets it).
-inline constexpr char kAlzNoCaption[] = "        NO";
-
 // The menu bar: one menu with an item, a separator line and an item.
 inline constexpr char kDbmCaption[] = "DataBase";
 inline constexpr char kOpenDbCaption[] = "OPEN ";

@@ -28,6 +28,9 @@ std::string Narrow(std::wstring_view utf16) {
 
 double ScreenDpi() {
   static const double dpi = [] {
+    // Pixels are the screen's own: the program converts twips itself, so
+    // Windows must not scale its windows behind its back.
+    SetProcessDPIAware();
     HDC screen = GetDC(nullptr);
     const int value = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);

@@ -18,8 +18,9 @@ namespace azl::win32 {
 std::wstring Widen(std::string_view utf8);
 std::string Narrow(std::wstring_view utf16);
 
-// The screen's logical DPI (LOGPIXELSY), read once: the program declares
-// itself DPI-aware, so Windows does not scale its pixels behind its back.
+// The screen's logical DPI (LOGPIXELSY), read once; the first call declares
+// the process DPI-aware, so that Windows does not scale its pixels behind
+// its back.
 double ScreenDpi();
 int Px(int twips);
 int Twips(int pixels);

@@ -50,8 +50,7 @@ int ShiftState(WPARAM keys) {
 
 void RegisterWindowClasses() {
   static const bool registered = [] {
-    // Pixels are the screen's own: the window converts twips itself.
-    SetProcessDPIAware();
+    ScreenDpi();  // declares the process DPI-aware before any window exists
     HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW vetra{};
     vetra.cbSize = sizeof vetra;
