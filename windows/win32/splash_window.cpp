@@ -172,6 +172,9 @@ void SplashWindow::placeCredit() {
   const int right = Px(l2Right_);
   SetWindowPos(l2_, nullptr, right - fit.right, Px(l2Top_), fit.right, fit.bottom,
                SWP_NOZORDER | SWP_NOACTIVATE);
+  // The label draws its text anew in its new font, and the window the
+  // gradient where the label stood before.
+  InvalidateRect(l2_, nullptr, TRUE);
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
