@@ -112,7 +112,7 @@ void PlanBatch::Add(WritePlan plan) {
 Status PlanBatch::WriteNewPages(PageFile& file) const {
   // In page order: each write extends the file by one page.
   for (auto it = images_.lower_bound(base_page_count_); it != images_.end(); ++it) {
-    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), *it->second));
+    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), it->second));
   }
   return Status::Ok();
 }
@@ -128,14 +128,14 @@ bool PlanBatch::NeedsSyncAfterNewPages() const {
 Status PlanBatch::WriteUncommitted(PageFile& file) const {
   for (auto it = images_.begin(); it != images_.end() && it->first < base_page_count_; ++it) {
     if (commits_.count(it->first) != 0) continue;
-    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), *it->second));
+    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), it->second));
   }
   return Status::Ok();
 }
 
 Status PlanBatch::WriteCommits(PageFile& file, std::set<std::uint32_t>& written) const {
   for (std::uint32_t page : commits_) {
-    AZL_RETURN_IF_ERROR(file.Write(PageNo(page), *images_.at(page)));
+    AZL_RETURN_IF_ERROR(file.Write(PageNo(page), images_.at(page)));
     written.insert(page);
   }
   return Status::Ok();
