@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <system_error>
+#include <utility>
 
 #include "dbengine/file.h"
 #include "dbengine/office_crypto.h"
@@ -543,7 +543,15 @@ Status DatabaseState::AddToBulk(std::size_t table, std::vector<ColumnSetting> se
   // A batch this big has shared enough syncs; it is written before it holds
   // more page images than memory should (4096 pages are 16 MiB in Jet 4).
   constexpr std::size_t kBulkPageLimit = 4096;
-  if (bulk_ && bulk_->size() >= kBulkPageLimit) AZL_RETURN_IF_ERROR(WriteBulk());
+  // A batch written before the bulk ends: space it could not give back is
+  // reported when the bulk ends, and does not stop the tables after it.
+  const auto write_batch = [&]() -> Status {
+    const Status written = WriteBulk();
+    if (written.code() != Code::kAfterCommit) return written;
+    if (bulk_after_commit_.ok()) bulk_after_commit_ = written;
+    return Status::Ok();
+  };
+  if (bulk_ && bulk_->size() >= kBulkPageLimit) AZL_RETURN_IF_ERROR(write_batch());
   if (!bulk_) bulk_ = std::make_unique<PlanBatch>(*pages_);
   auto write = Plan(table, settings, *bulk_);
   if (!write.ok()) return write.status();
@@ -552,7 +560,7 @@ Status DatabaseState::AddToBulk(std::size_t table, std::vector<ColumnSetting> se
     // Its pages mix with the batch's commits (a row moved onto a page
     // another change commits with): the batch goes first, and the change is
     // planned again on the file as the batch left it.
-    AZL_RETURN_IF_ERROR(WriteBulk());
+    AZL_RETURN_IF_ERROR(write_batch());
     bulk_ = std::make_unique<PlanBatch>(*pages_);
     write = Plan(table, std::move(settings), *bulk_);
     if (!write.ok()) return write.status();
@@ -573,7 +581,8 @@ Status DatabaseState::WriteBulk() {
   std::unique_ptr<PlanBatch> batch = std::move(bulk_);
   std::vector<BulkChange> changes = std::move(bulk_changes_);
   bulk_changes_.clear();
-  if (!batch || batch->empty()) return Status::Ok();
+  const Status earlier = std::exchange(bulk_after_commit_, Status::Ok());
+  if (!batch || batch->empty()) return earlier;
 
   Status s = batch->WriteNewPages(*pages_);
   bool synced = false;
@@ -586,8 +595,7 @@ Status DatabaseState::WriteBulk() {
     s = pages_->Sync();
     synced = s.ok();
   }
-  std::set<std::uint32_t> committed;
-  if (s.ok()) s = batch->WriteCommits(*pages_, committed);
+  if (s.ok()) s = batch->WriteCommits(*pages_);
   batch.reset();
   if (!s.ok()) {
     write_failed_ = true;
@@ -612,7 +620,7 @@ Status DatabaseState::WriteBulk() {
     SetProperties(c.table, std::move(c.value), std::move(c.blob));
     unreferenced_.insert(unreferenced_.end(), c.rows_to_free.begin(), c.rows_to_free.end());
   }
-  return freed;
+  return freed.ok() ? earlier : freed;
 }
 
 Status DatabaseState::FreeUnreferenced() {

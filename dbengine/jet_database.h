@@ -178,6 +178,9 @@ class DatabaseState {
   // The bulk write being planned, over pages_, and its changes in order.
   std::unique_ptr<PlanBatch> bulk_;
   std::vector<BulkChange> bulk_changes_;
+  // Space an earlier batch of the bulk write could not give back
+  // (kAfterCommit), reported when the bulk ends.
+  Status bulk_after_commit_ = Status::Ok();
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();
   std::unique_ptr<PageFile> pages_;

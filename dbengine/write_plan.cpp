@@ -133,10 +133,9 @@ Status PlanBatch::WriteUncommitted(PageFile& file) const {
   return Status::Ok();
 }
 
-Status PlanBatch::WriteCommits(PageFile& file, std::set<std::uint32_t>& written) const {
+Status PlanBatch::WriteCommits(PageFile& file) const {
   for (std::uint32_t page : commits_) {
     AZL_RETURN_IF_ERROR(file.Write(PageNo(page), images_.at(page)));
-    written.insert(page);
   }
   return Status::Ok();
 }

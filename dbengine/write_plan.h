@@ -202,9 +202,8 @@ class PlanBatch final : public PageSource {
   // Whether a sync must come between WriteUncommitted and WriteCommits.
   bool NeedsSyncBeforeCommit() const { return !commits_.empty() && !before_commit_.empty(); }
 
-  // Step two: the commit pages, in page order. Each one written is added to
-  // `written`, so a caller can tell which plans committed when one fails.
-  Status WriteCommits(PageFile& file, std::set<std::uint32_t>& written) const;
+  // Step three: the commit pages, in page order.
+  Status WriteCommits(PageFile& file) const;
 
  private:
   PageSource* base_;
