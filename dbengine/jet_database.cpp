@@ -567,13 +567,12 @@ Status DatabaseState::AddToBulk(std::size_t table, std::vector<ColumnSetting> se
     if (write->pages.empty()) return Status::Ok();
   }
   RememberRoom(property_room_hints_, write->room);
-  BulkChange change{table, write->pages.commit_page(), std::move(*write->value),
-                    std::move(*write->blob), write->pages.rows_to_free()};
-  if (change.commit && write->pages.images().count(change.commit->value()) == 0) {
-    change.commit.reset();
-  }
+  bulk_changes_.push_back(BulkChange{table, write->pages.rows_to_free()});
   bulk_->Add(std::move(write->pages));
-  bulk_changes_.push_back(std::move(change));
+  // The blob as the batch leaves it is installed now, so the old one's
+  // memory goes at once rather than with the whole batch; should the batch
+  // not be written, WriteBulk reads every one of its tables afresh.
+  SetProperties(table, std::move(*write->value), std::move(*write->blob));
   return Status::Ok();
 }
 
@@ -613,11 +612,11 @@ Status DatabaseState::WriteBulk() {
   // rows may go now; this batch's wait for the next sync. The freeing is
   // planned on the pages as now written, these commits included.
   const Status freed = synced ? FreeUnreferenced() : Status::Ok();
-  for (BulkChange& c : changes) {
-    // Only the blob is installed: where the table's catalog row and blob
-    // now lie (a commit, or a later change of the batch, may have rebuilt
-    // the row within its page) every plan reads afresh (Plan).
-    SetProperties(c.table, std::move(c.value), std::move(c.blob));
+  // The blobs were installed as they were planned (AddToBulk). Where the
+  // tables' catalog rows and blobs now lie (a commit, or a later change of
+  // the batch, may have rebuilt a row within its page) every plan reads
+  // afresh (Plan).
+  for (const BulkChange& c : changes) {
     unreferenced_.insert(unreferenced_.end(), c.rows_to_free.begin(), c.rows_to_free.end());
   }
   return freed.ok() ? earlier : freed;

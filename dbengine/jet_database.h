@@ -150,12 +150,9 @@ class DatabaseState {
   Result<PropertyWrite> Plan(std::size_t table, std::vector<ColumnSetting> settings,
                              PageSource& pages);
 
-  // A table's change in the bulk write, with what it installs once written.
+  // A table's change in the bulk write: the rows it frees once written.
   struct BulkChange {
     std::size_t table;
-    std::optional<PageNo> commit;  // none: every page a change of its own
-    LongValue value;
-    PropertyBlob blob;
     std::vector<RowPointer> rows_to_free;
   };
 
