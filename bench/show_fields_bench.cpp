@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "dbengine/engine.h"
-#include "windows/listing_view.h"
-#include "windows/vetra_window.h"
+#include "windows/qt/listing_view.h"
+#include "windows/qt/vetra_window.h"
 
 namespace fs = std::filesystem;
 

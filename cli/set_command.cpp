@@ -38,6 +38,10 @@ int RunSet(const CommandContext& context) {
   std::vector<std::shared_ptr<TableDef>> tables = ChosenTables(context.db, inv.tables);
   const Truth wanted = inv.allow ? kTrue : kFalse;
   FlushGuard flush(context.db, !inv.dry_run);
+  // Every table's changes, in table order; a real run writes them all as one
+  // bulk write, whose syncs the tables share.
+  std::vector<TableSettings> bulk;
+  std::vector<std::vector<Change>> bulk_changes;
   std::vector<Change> changes;
   std::vector<FieldSetting> settings;
   for (const auto& table : tables) {
@@ -66,22 +70,32 @@ int RunSet(const CommandContext& context) {
       PrintChanges(context, *table, changes, wanted);
       continue;
     }
-    // One change per table is far cheaper than one per field. If it fails
-    // part-way (an engine may apply the settings one by one), the fields
-    // that did change are still reported before the error leaves.
-    try {
-      table->SetAllowZeroLengths(settings);
-    } catch (const EngineError&) {
-      try {
-        PrintChanges(context, *table, changes, std::nullopt);
-      } catch (const EngineError&) {
-        // The first error is the one to report.
-      }
-      throw;
-    }
-    // Read back rather than assumed: the lines report what the file holds.
-    PrintChanges(context, *table, changes, std::nullopt);
+    bulk.push_back({table, settings});
+    bulk_changes.push_back(changes);
   }
+  if (bulk.empty()) {
+    flush.Finish();
+    return 0;
+  }
+  // The lines report what the file holds, read back rather than assumed:
+  // when the bulk write stops at a table, the tables before it are written
+  // and reported before the error leaves.
+  const auto report = [&] {
+    for (std::size_t i = 0; i < bulk.size(); ++i) {
+      PrintChanges(context, *bulk[i].table, bulk_changes[i], std::nullopt);
+    }
+  };
+  try {
+    context.db.SetAllowZeroLengths(bulk);
+  } catch (const EngineError&) {
+    try {
+      report();
+    } catch (const EngineError&) {
+      // The first error is the one to report.
+    }
+    throw;
+  }
+  report();
   flush.Finish();
   return 0;
 }

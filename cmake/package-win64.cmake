@@ -1,5 +1,5 @@
-# The Windows zip: azl-VERSION-win64.zip with azl.exe, the README and the
-# licence text at its top. `cmake --build BUILD --target package` makes it.
+# The Windows zip: azl-VERSION-win64.zip with azl.exe, azledit.exe, the
+# README and the licence text at its top. `cmake --build BUILD --target package` makes it.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 file(GLOB AZL_LICENCE_FILES ${PROJECT_SOURCE_DIR}/LICENSE* ${PROJECT_SOURCE_DIR}/LICENCE*
      ${PROJECT_SOURCE_DIR}/COPYING*)

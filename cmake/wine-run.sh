@@ -4,7 +4,8 @@
 #
 # The Wine prefix is WINEPREFIX if set, else "wineprefix" in the build
 # folder of PROGRAM (found by walking up to CMakeCache.txt), made on first
-# use under a lock so parallel tests make it once. Console programs need no display.
+# use under a lock so parallel tests make it once. Console programs need no
+# display: DISPLAY is dropped, unless AZL_WINE_GUI is 1 (cmake/wine-gui-run.sh).
 set -euo pipefail
 
 wine=""
@@ -33,7 +34,8 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko: nothing here needs them, and without them the first
 # start of a prefix takes seconds, not a minute.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+if [ "${AZL_WINE_GUI:-0}" != 1 ]; then unset DISPLAY; fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"

@@ -177,6 +177,12 @@ class TableDef {
   virtual std::vector<EmptyValueCount> CountEmptyValues() = 0;
 };
 
+// One table's wanted settings, for setting fields of many tables at once.
+struct TableSettings {
+  std::shared_ptr<TableDef> table;  // a table of the database it is given to
+  std::vector<FieldSetting> settings;
+};
+
 class Database {
  public:
   // Releasing the handle closes the database if it is still open.
@@ -201,6 +207,19 @@ class Database {
   // Makes every write so far durable (fsync). Callers flush once when an
   // operation they complete ends.
   virtual void Flush() = 0;
+
+  // Sets AllowZeroLength of fields of many tables as one bulk write: each
+  // table's settings as TableDef::SetAllowZeroLengths would set them, but
+  // the tables share the cost of making the writes safe, so a bulk update
+  // of thousands of tables costs little more than one of a few. After a
+  // crash each field has its old or its new value. The tables are taken in
+  // order; when one of them is refused (TableDef::SetAllowZeroLengths'
+  // errors), the tables before it are written and it and the ones after are
+  // not, as if they had been set one at a time up to it. This default sets
+  // them one at a time.
+  virtual void SetAllowZeroLengths(const std::vector<TableSettings>& tables) {
+    for (const TableSettings& t : tables) t.table->SetAllowZeroLengths(t.settings);
+  }
 
   // Empty, or why what is read may change meanwhile: a database opened
   // read-only while another program has it open (or may have it open, as

@@ -228,6 +228,68 @@ TEST_P(EngineContractTest, ABatchMatchesNamesIgnoringCase) {
   EXPECT_EQ(FieldOf(*table, "First  Name")->AllowZeroLength(), kFalse);
 }
 
+TEST_P(EngineContractTest, ABulkWriteSetsEveryTablesFields) {
+  {
+    auto db = Open();
+    db->SetAllowZeroLengths({{db->FindTableDef("Customers"), {{"city", kTrue}, {"Notes", kTrue}}},
+                             {db->FindTableDef("Orders"), {{"Name", kTrue}, {"Remark", kFalse}}}});
+    db->Flush();
+  }
+  auto db = Open();
+  auto customers = db->FindTableDef("Customers");
+  auto orders = db->FindTableDef("Orders");
+  EXPECT_EQ(FieldOf(*customers, "City")->AllowZeroLength(), kTrue);
+  EXPECT_EQ(FieldOf(*customers, "Notes")->AllowZeroLength(), kTrue);
+  EXPECT_EQ(FieldOf(*customers, "First  Name")->AllowZeroLength(), kFalse);
+  EXPECT_EQ(FieldOf(*orders, "Name")->AllowZeroLength(), kTrue);
+  EXPECT_EQ(FieldOf(*orders, "Remark")->AllowZeroLength(), kFalse);
+}
+
+// A refused table stops the bulk write there: the tables before it are
+// written, it and the ones after are not, as if they were set one by one.
+TEST_P(EngineContractTest, ABulkWriteStopsAtARefusedTable) {
+  struct Case {
+    const char* what;
+    std::vector<FieldSetting> refused;
+    int error;
+  };
+  const Case kCases[] = {
+      {"unknown name", {{"Name", kTrue}, {"Nope", kTrue}}, ErrorNumber::kItemNotFound},
+      {"a long field", {{"Name", kTrue}, {"Amount", kTrue}}, ErrorNumber::kInvalidOperation},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    {
+      auto db = Open();
+      auto customers = db->FindTableDef("Customers");
+      auto orders = db->FindTableDef("Orders");
+      EXPECT_EQ(ErrorOf([&] {
+                  db->SetAllowZeroLengths({{customers, {{"City", kTrue}}},
+                                           {orders, c.refused},
+                                           {customers, {{"First  Name", kTrue}}}});
+                }),
+                c.error);
+      db->Flush();
+    }
+    auto db = Open();
+    EXPECT_EQ(FieldOf(*db->FindTableDef("Customers"), "City")->AllowZeroLength(), kTrue);
+    EXPECT_EQ(FieldOf(*db->FindTableDef("Orders"), "Name")->AllowZeroLength(), kFalse);
+    EXPECT_EQ(FieldOf(*db->FindTableDef("Customers"), "First  Name")->AllowZeroLength(), kFalse);
+    // Undone for the next case.
+    FieldOf(*db->FindTableDef("Customers"), "City")->SetAllowZeroLength(kFalse);
+    db->Flush();
+  }
+  // A table of another open of the file is no table of this one.
+  auto db = Open();
+  auto other = Open(/*read_only=*/true);
+  const std::string before = subject_->Fingerprint();
+  EXPECT_EQ(ErrorOf([&] {
+              db->SetAllowZeroLengths({{other->FindTableDef("Customers"), {{"City", kTrue}}}});
+            }),
+            ErrorNumber::kInvalidOperation);
+  EXPECT_EQ(subject_->Fingerprint(), before);
+}
+
 TEST_P(EngineContractTest, HandlesOfAClosedDatabaseThrow) {
   auto db = Open();
   auto table = db->FindTableDef("Orders");
@@ -242,6 +304,7 @@ TEST_P(EngineContractTest, HandlesOfAClosedDatabaseThrow) {
       [&] { field->SetAllowZeroLength(kFalse); },
       [&] { db->FindTableDef("Orders"); },
       [&] { db->TableDefs(); },
+      [&] { db->SetAllowZeroLengths({{table, {{"Remark", kTrue}}}}); },
   };
   for (std::size_t i = 0; i < std::size(kCalls); ++i) {
     EXPECT_EQ(ErrorOf(kCalls[i]), ErrorNumber::kObjectClosed) << "call " << i;

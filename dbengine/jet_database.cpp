@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "dbengine/file.h"
 #include "dbengine/office_crypto.h"
@@ -199,6 +200,8 @@ class JetTableDef final : public TableDef {
     if (!s.ok()) state_->Throw(s);
   }
 
+  const DatabaseState* state() const { return state_.get(); }
+  std::size_t index() const { return table_; }
   std::vector<EmptyValueCount> CountEmptyValues() override {
     state_->CheckOpen();
     // A caller counting many tables goes on past one that fails, so every
@@ -238,7 +241,6 @@ class JetTableDef final : public TableDef {
     return fields;
   }
 
- private:
   // The columns the settings name, after every check a write makes before
   // its first byte except the read-only one; a dry run and the real write
   // both decide here.
@@ -264,6 +266,8 @@ class JetTableDef final : public TableDef {
     if (!columns.empty()) CheckDesignWritable(*state_, table_);
     return columns;
   }
+
+ private:
 
   std::shared_ptr<DatabaseState> state_;
   std::size_t table_;
@@ -609,14 +613,14 @@ const PropertyBlob* DatabaseState::Properties(std::size_t table) {
   return t.properties.get();
 }
 
-const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table) {
+const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table, PageSource& pages) {
   TableState& t = tables_[table];
   if (!t.properties_loaded || !t.catalog.properties) {
     InvalidateProperties(table);
     return Properties(table);
   }
   const PropertyColumnLocation& loc = *t.catalog.properties;
-  auto value = ReadLongValue(*pages_, loc.data, t.catalog.row.page, t.catalog.row.row,
+  auto value = ReadLongValue(pages, loc.data, t.catalog.row.page, t.catalog.row.row,
                              t.catalog.row.offset + loc.row_begin);
   if (!value.ok()) Throw(value.status());
   std::shared_ptr<const PropertyBlob> blob = t.properties;
@@ -648,60 +652,125 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
   tables_[table].properties_loaded = true;
 }
 
-Result<PropertyWrite> DatabaseState::Plan(std::size_t table,
-                                          std::vector<ColumnSetting> settings) {
+Result<PropertyWrite> DatabaseState::Plan(std::size_t table, std::vector<ColumnSetting> settings,
+                                          PageSource& pages) {
   TableState& t = tables_[table];
   // Other writes may have moved this table's rows within their pages since
   // they were read, so where things are is read afresh.
-  AZL_RETURN_IF_ERROR(RereadCatalogRow(*pages_, catalog_, t.catalog));
-  const PropertyBlob* blob = RefreshProperties(table);
+  AZL_RETURN_IF_ERROR(RereadCatalogRow(pages, catalog_, t.catalog));
+  const PropertyBlob* blob = RefreshProperties(table, pages);
   const PropertyTarget target{catalog_, codec_, t.catalog,
                               blob ? &*t.property_value : nullptr, blob,
                               property_room_hints_};
-  return PlanAllowZeroLengths(*pages_, target, std::move(settings));
+  return PlanAllowZeroLengths(pages, target, std::move(settings));
 }
 
 Status DatabaseState::PlanOnly(std::size_t table, std::vector<ColumnSetting> settings) {
   if (settings.empty()) return Status::Ok();
-  return Plan(table, std::move(settings)).status();
+  return Plan(table, std::move(settings), *pages_).status();
 }
 
 Status DatabaseState::WriteAllowZeroLengths(std::size_t table,
                                             std::vector<ColumnSetting> settings) {
+  // One change is a bulk write of one: the same order, the same syncs.
+  Status s = Status::Ok();
+  try {
+    s = AddToBulk(table, std::move(settings));
+  } catch (...) {
+    bulk_.reset();
+    bulk_changes_.clear();
+    throw;
+  }
+  if (!s.ok()) {
+    bulk_.reset();
+    bulk_changes_.clear();
+    return s;
+  }
+  return WriteBulk();
+}
+
+Status DatabaseState::AddToBulk(std::size_t table, std::vector<ColumnSetting> settings) {
   if (settings.empty()) return Status::Ok();
-  auto write = Plan(table, std::move(settings));
+  // A batch this big has shared enough syncs; it is written before it holds
+  // more page images than memory should (4096 pages are 16 MiB in Jet 4).
+  constexpr std::size_t kBulkPageLimit = 4096;
+  // A batch written before the bulk ends: space it could not give back is
+  // reported when the bulk ends, and does not stop the tables after it.
+  const auto write_batch = [&]() -> Status {
+    const Status written = WriteBulk();
+    if (written.code() != Code::kAfterCommit) return written;
+    if (bulk_after_commit_.ok()) bulk_after_commit_ = written;
+    return Status::Ok();
+  };
+  if (bulk_ && bulk_->size() >= kBulkPageLimit) AZL_RETURN_IF_ERROR(write_batch());
+  if (!bulk_) bulk_ = std::make_unique<PlanBatch>(*pages_);
+  auto write = Plan(table, settings, *bulk_);
   if (!write.ok()) return write.status();
   if (write->pages.empty()) return Status::Ok();
+  if (!bulk_->Fits(write->pages)) {
+    // Its pages mix with the batch's commits (a row moved onto a page
+    // another change commits with): the batch goes first, and the change is
+    // planned again on the file as the batch left it.
+    AZL_RETURN_IF_ERROR(write_batch());
+    bulk_ = std::make_unique<PlanBatch>(*pages_);
+    write = Plan(table, std::move(settings), *bulk_);
+    if (!write.ok()) return write.status();
+    if (write->pages.empty()) return Status::Ok();
+  }
+  RememberRoom(property_room_hints_, write->room);
+  bulk_changes_.push_back(BulkChange{table, write->pages.rows_to_free()});
+  bulk_->Add(std::move(write->pages));
+  // The blob as the batch leaves it is installed now, so the old one's
+  // memory goes at once rather than with the whole batch; should the batch
+  // not be written, WriteBulk reads every one of its tables afresh.
+  SetProperties(table, std::move(*write->value), std::move(*write->blob));
+  return Status::Ok();
+}
 
-  const WritePlan& plan = write->pages;
-  Status s = plan.WriteUncommitted(*pages_);
+Status DatabaseState::WriteBulk() {
+  std::unique_ptr<PlanBatch> batch = std::move(bulk_);
+  std::vector<BulkChange> changes = std::move(bulk_changes_);
+  bulk_changes_.clear();
+  const Status earlier = std::exchange(bulk_after_commit_, Status::Ok());
+  if (!batch || batch->empty()) return earlier;
+
+  Status s = batch->WriteNewPages(*pages_);
   bool synced = false;
-  if (s.ok() && plan.NeedsSyncBeforeCommit()) {
+  if (s.ok() && batch->NeedsSyncAfterNewPages()) {
     s = pages_->Sync();
     synced = s.ok();
   }
-  if (s.ok()) s = plan.WriteCommit(*pages_);
+  if (s.ok()) s = batch->WriteUncommitted(*pages_);
+  if (s.ok() && batch->NeedsSyncBeforeCommit()) {
+    s = pages_->Sync();
+    synced = s.ok();
+  }
+  if (s.ok()) s = batch->WriteCommits(*pages_);
+  batch.reset();
   if (!s.ok()) {
     write_failed_ = true;
+    // Which of the changes landed is for the file to say: each table is
+    // read again from it on next use.
+    for (const BulkChange& c : changes) {
+      InvalidateProperties(c.table);
+      (void)RereadCatalogRow(*pages_, catalog_, tables_[c.table].catalog);
+    }
     return s;
   }
-  // From here on the change is made. What fails now is reported as such,
+  // From here on every change is made. What fails now is reported as such,
   // and does not stop later writes: the file is sound whatever happens.
-  SetProperties(table, std::move(*write->value), std::move(*write->blob));
-  RememberRoom(property_room_hints_, write->room);
-  // The sync also made the commits of earlier changes durable, so their old
-  // rows may go now; this change's wait for the next sync. The freeing is
-  // planned on the pages as now written, this commit included.
+  // The sync also made the commits of earlier writes durable, so their old
+  // rows may go now; this batch's wait for the next sync. The freeing is
+  // planned on the pages as now written, these commits included.
   const Status freed = synced ? FreeUnreferenced() : Status::Ok();
-  unreferenced_.insert(unreferenced_.end(), plan.rows_to_free().begin(), plan.rows_to_free().end());
-  if (plan.commit_page()) {
-    // The commit may have rebuilt the catalog row within its page.
-    if (Status r = RereadCatalogRow(*pages_, catalog_, tables_[table].catalog); !r.ok()) {
-      return Status::Error(Code::kAfterCommit,
-                           "its catalog row could not be read back (" + r.message() + ")");
-    }
+  // The blobs were installed as they were planned (AddToBulk). Where the
+  // tables' catalog rows and blobs now lie (a commit, or a later change of
+  // the batch, may have rebuilt a row within its page) every plan reads
+  // afresh (Plan).
+  for (const BulkChange& c : changes) {
+    unreferenced_.insert(unreferenced_.end(), c.rows_to_free.begin(), c.rows_to_free.end());
   }
-  return freed;
+  return freed.ok() ? earlier : freed;
 }
 
 Status DatabaseState::FreeUnreferenced() {
@@ -725,9 +794,10 @@ Status DatabaseState::FreeUnreferenced() {
 Status DatabaseState::Sync() {
   AZL_RETURN_IF_ERROR(pages_->Sync());
   if (unreferenced_.empty() || write_failed_) return Status::Ok();
-  const Status freed = FreeUnreferenced();
-  AZL_RETURN_IF_ERROR(pages_->Sync());
-  return freed;
+  // Every commit is durable now, so the rows they left behind may go. The
+  // freeing is not synced in turn (write_plan.h, rule 7): lost, it leaves
+  // only unused space, and the next sync makes it durable.
+  return FreeUnreferenced();
 }
 
 void DatabaseState::InvalidateProperties(std::size_t table) {
@@ -755,6 +825,34 @@ std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
                                                       "' in " + Quoted(state_->path()) + ".");
   }
   return std::make_shared<JetTableDef>(state_, *i);
+}
+
+void JetDatabase::SetAllowZeroLengths(const std::vector<TableSettings>& tables) {
+  state_->CheckOpen();
+  DatabaseState& state = *state_;
+  Status refused = Status::Ok();
+  try {
+    for (const TableSettings& t : tables) {
+      auto* table = dynamic_cast<JetTableDef*>(t.table.get());
+      if (table == nullptr || table->state() != state_.get()) {
+        throw EngineError(ErrorNumber::kInvalidOperation,
+                          "A table handed to a bulk write is not one of " + Quoted(Path()) + ".");
+      }
+      std::vector<ColumnSetting> columns = table->Resolve(t.settings);
+      CheckWritable(state, table->Name());
+      refused = state.AddToBulk(table->index(), std::move(columns));
+      if (!refused.ok()) break;
+    }
+  } catch (const EngineError&) {
+    // The tables before the refused one are written, as if set one at a
+    // time; a failure of that write is the one to report.
+    const Status written = state.WriteBulk();
+    if (!written.ok() && written.code() != Code::kAfterCommit) state.Throw(written);
+    throw;
+  }
+  const Status written = state.WriteBulk();
+  if (!written.ok() && (refused.ok() || written.code() != Code::kAfterCommit)) state.Throw(written);
+  if (!refused.ok()) state.Throw(refused);
 }
 
 void JetDatabase::Flush() {

@@ -125,6 +125,17 @@ class DatabaseState {
   // memo column, not calculated, named once.
   Status WriteAllowZeroLengths(std::size_t table, std::vector<ColumnSetting> settings);
 
+  // A bulk write: many tables' changes planned one after the other, each on
+  // the pages the ones before it leave, and written together with shared
+  // syncs (write_plan.h, rules 10-12). AddToBulk plans one table's change
+  // into it (a change that cannot share the batch's syncs first writes the
+  // batch, then starts the next); WriteBulk writes what it holds. A status
+  // from AddToBulk is that table's refusal: the changes added before it are
+  // still to be written by WriteBulk. Both may throw EngineError for damage
+  // met while reading. REQUIRES: as for WriteAllowZeroLengths.
+  Status AddToBulk(std::size_t table, std::vector<ColumnSetting> settings);
+  Status WriteBulk();
+
   // Plans the same change and drops the plan, writing nothing: the status
   // is the one WriteAllowZeroLengths would meet before its first write. A
   // dry run uses it to refuse what the real run refuses. Works on a
@@ -144,7 +155,7 @@ class DatabaseState {
   // Reads the blob's pieces again from the file (rows may have moved within
   // their pages), keeping the parsed blob when its bytes are unchanged.
   // Throws EngineError on damage.
-  const PropertyBlob* RefreshProperties(std::size_t table);
+  const PropertyBlob* RefreshProperties(std::size_t table, PageSource& pages);
 
   // Installs what a plan has just written and read back, so the next read
   // need not read and parse it again. The pieces may go stale when later
@@ -152,8 +163,16 @@ class DatabaseState {
   void SetProperties(std::size_t table, LongValue value, PropertyBlob blob);
 
   // The plan for a change to the table's columns, from where its catalog row
-  // and blob are now (other writes may have moved them within their pages).
-  Result<PropertyWrite> Plan(std::size_t table, std::vector<ColumnSetting> settings);
+  // and blob are on `pages` (the file, or a batch laid over it: other writes
+  // may have moved them within their pages).
+  Result<PropertyWrite> Plan(std::size_t table, std::vector<ColumnSetting> settings,
+                             PageSource& pages);
+
+  // A table's change in the bulk write: the rows it frees once written.
+  struct BulkChange {
+    std::size_t table;
+    std::vector<RowPointer> rows_to_free;
+  };
 
   // Frees the rows of earlier changes whose commits a sync has just made
   // durable. A failure leaves them merely unused, and is reported as such.
@@ -181,6 +200,12 @@ class DatabaseState {
   // after their commit before they are freed (write_plan.h, rule 7). A
   // database closed without a flush leaves them merely unused.
   std::vector<RowPointer> unreferenced_;
+  // The bulk write being planned, over pages_, and its changes in order.
+  std::unique_ptr<PlanBatch> bulk_;
+  std::vector<BulkChange> bulk_changes_;
+  // Space an earlier batch of the bulk write could not give back
+  // (kAfterCommit), reported when the bulk ends.
+  Status bulk_after_commit_ = Status::Ok();
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();
   std::unique_ptr<PageFile> pages_;
@@ -226,6 +251,7 @@ class JetDatabase final : public Database {
   std::vector<std::shared_ptr<TableDef>> TableDefs() override;
   std::shared_ptr<TableDef> FindTableDef(std::string_view name) override;
   void Flush() override;
+  void SetAllowZeroLengths(const std::vector<TableSettings>& tables) override;
   std::string SharingNote() const override { return state_->sharing_note(); }
 
   DatabaseState& state() { return *state_; }

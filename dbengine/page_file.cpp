@@ -86,6 +86,19 @@ Result<PageRef> PageSource::ReadTyped(PageNo page, std::uint8_t type, const char
   return r;
 }
 
+Status PageFile::Write(PageNo page, const PageRef& image) {
+  if (encoded()) return Write(page, Bytes(*image));
+  if (page.is_none() || page.value() > page_count_ || page.value() == 0 ||
+      image->size() != page_size()) {
+    return Status::Error(Code::kInvalidArgument, "write of page " + ToString(page) + " refused");
+  }
+  AZL_RETURN_IF_ERROR(
+      file_->WriteAt(static_cast<std::uint64_t>(page.value()) * page_size(), *image));
+  if (page.value() == page_count_) ++page_count_;
+  Remember(page.value(), image);
+  return Status::Ok();
+}
+
 Status PageFile::Write(PageNo page, Bytes image) {
   if (page.is_none() || page.value() > page_count_ || page.value() == 0 ||
       image.size() != page_size()) {

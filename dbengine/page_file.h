@@ -110,6 +110,8 @@ class PageFile final : public PageSource {
   // page may be page_count() to append a page.
   // REQUIRES: image.size() == page_size().
   Status Write(PageNo page, Bytes image);
+  // The same for an image already shared: the cache keeps it as it is.
+  Status Write(PageNo page, const PageRef& image);
 
   // Makes every write so far durable.
   Status Sync() { return file_->Sync(); }

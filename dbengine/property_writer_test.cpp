@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -35,9 +36,11 @@ using azl::testing::ScratchCopy;
 // Every field of every table: (table, field) -> (type, value, stored).
 using Snapshot = std::map<std::pair<std::string, std::string>, std::tuple<int, int, bool>>;
 
-Snapshot Take(Database& db) {
+// With `only`, just the tables it names.
+Snapshot Take(Database& db, const std::set<std::string>* only = nullptr) {
   Snapshot s;
   for (const auto& t : db.TableDefs()) {
+    if (only != nullptr && only->count(t->Name()) == 0) continue;
     for (const auto& f : t->Fields()) {
       s[{t->Name(), f->Name()}] = {f->Type(), f->AllowZeroLength(), f->AllowZeroLengthStored()};
     }
@@ -385,8 +388,12 @@ TEST(PropertyWriteCrashTest, AFailureWhileFreeingSaysTheChangeWasMadeAndWritesGo
     db.FindTableDef(c.table)->SetAllowZeroLengths({settings[0]});
     const std::size_t second_begins = log.log_size();
     db.FindTableDef(c.table)->SetAllowZeroLengths({settings[1]});
-    const std::size_t synced = log.NextSyncAfter(second_begins);
-    // The commit, then the freeing writes, follow the sync.
+    const std::size_t second_ends = log.log_size();
+    // The commit, then the freeing writes, follow the change's last sync.
+    std::size_t synced = second_begins;
+    for (std::size_t p = log.NextSyncAfter(synced); p < second_ends; p = log.NextSyncAfter(p)) {
+      synced = p;
+    }
     first_free_write = log.WritesAt(synced) + 1;
     ASSERT_GE(log.writes() - first_free_write, 1u) << "the second change freed no rows";
   }
@@ -533,9 +540,9 @@ TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
       change_ends.push_back(log.log_size());
     }
     db.Flush();
-    // One sync per change, two for the flush (before and after freeing);
-    // none per page.
-    EXPECT_LE(log.syncs(), change_ends.size() + 2);
+    // At most two syncs per change (after its new pages, before its
+    // commit), one for the flush; none per page.
+    EXPECT_LE(log.syncs(), 2 * change_ends.size() + 1);
     ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
 
     std::vector<std::shared_ptr<DatabaseState>> states{OpenImage(bytes, name)};
@@ -581,6 +588,171 @@ TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
         if (::testing::Test::HasFailure()) return;  // one case is enough to look at
       }
     }
+  }
+}
+
+// The subsets of `unsynced` writes a crash test tries: all of them when
+// there are few, else none, all and `random_count` random ones.
+std::vector<std::vector<bool>> SubsetsToTry(std::size_t unsynced, int random_count,
+                                            std::mt19937& random) {
+  std::vector<std::vector<bool>> subsets;
+  if (unsynced <= 5) {
+    for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+      std::vector<bool> keep(unsynced);
+      for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+      subsets.push_back(keep);
+    }
+    return subsets;
+  }
+  subsets.push_back(std::vector<bool>(unsynced, false));
+  subsets.push_back(std::vector<bool>(unsynced, true));
+  for (int t = 0; t < random_count; ++t) {
+    std::vector<bool> keep(unsynced);
+    for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+    subsets.push_back(keep);
+  }
+  return subsets;
+}
+
+// A bulk write over every table of a file, every field that has
+// AllowZeroLength flipped at once (some tables' blobs grow, some change in
+// place, catalog rows move), and its flush, cut by a power loss at every
+// point of its log with any subset of the unsynced writes kept: the file
+// opens, every field is old or new, every row is as before or as a written
+// state left it, and mdbtools reads every table's data as before at each
+// sync. The tables share a handful of syncs, not one or two each.
+TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
+  std::mt19937 random(20261214);
+  const struct {
+    const char* fixture;
+    std::size_t tables;  // the first this many tables that have such fields
+    // Each table twice in the bulk: its first field, then the others. On
+    // full catalog pages the first change moves the table's row, so the
+    // second commits on a page the first writes before its commit: the
+    // bulk is written in several batches.
+    bool twice;
+  } kCases[] = {
+      {"generated/no-props-jet4.mdb", 1000, false},
+      {"real/jet4-msproject-azl-absent.mdb", 1000, false},
+      {"real/jet3-29-tables-azl-no.mdb", 1000, false},
+      {"real/jet3-4-tables-azl-mixed.mdb", 1000, false},
+      {"generated/bare-tables-jet4.mdb", 4, true},
+  };
+  for (const auto& [fixture, table_count, twice] : kCases) {
+    SCOPED_TRACE(fixture);
+    const std::vector<std::uint8_t> bytes = FixtureBytes(fixture);
+    const std::string name = std::string("mem:") + fixture;
+
+    MemoryFile memory(bytes);
+    auto logged = std::make_unique<FaultyFile>(memory);
+    FaultyFile& log = *logged;
+    auto state = DatabaseState::OpenFile(std::move(logged), name, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok()) << state.status().message();
+    JetDatabase db(*state);
+    // Fields of the bulk's tables: the others' rows are checked below.
+    std::set<std::string> changed;
+    const Snapshot before = Take(db);
+    Snapshot after = before;
+    std::vector<TableSettings> bulk;
+    std::size_t tables = 0;
+    for (const auto& table : db.TableDefs()) {
+      TableSettings t{table, {}};
+      for (const auto& f : table->Fields()) {
+        if (!f->HasAllowZeroLength()) continue;
+        const Truth flipped = static_cast<Truth>(~f->AllowZeroLength());
+        t.settings.push_back({f->Name(), flipped});
+        after[{table->Name(), f->Name()}] = {f->Type(), flipped, true};
+      }
+      if (t.settings.empty()) continue;
+      ++tables;
+      changed.insert(table->Name());
+      if (twice && t.settings.size() > 1) {
+        bulk.push_back({table, {t.settings.front()}});
+        t.settings.erase(t.settings.begin());
+      }
+      bulk.push_back(std::move(t));
+      if (tables == table_count) break;
+    }
+    ASSERT_GE(tables, 3u);
+    db.SetAllowZeroLengths(bulk);
+    db.Flush();
+    ASSERT_EQ(Take(db), after);
+    ASSERT_EQ(SnapshotOf(memory.bytes(), name), after);
+    std::erase_if(after, [&](const auto& e) { return changed.count(e.first.first) == 0; });
+    const Snapshot before_changed = [&] {
+      Snapshot s = before;
+      std::erase_if(s, [&](const auto& e) { return changed.count(e.first.first) == 0; });
+      return s;
+    }();
+    RecordProperty(std::string("syncs ") + fixture, static_cast<int>(log.syncs()));
+    if (twice) {
+      EXPECT_GT(log.syncs(), 3u) << "the bulk was not split into batches";
+    } else {
+      EXPECT_LE(log.syncs(), 3u) << "the tables did not share their syncs";
+    }
+
+    // The known states: before, at each sync with everything before it
+    // written, and after.
+    std::vector<std::shared_ptr<DatabaseState>> states{OpenImage(bytes, name)};
+    std::vector<std::size_t> sync_points;
+    for (std::size_t p = log.NextSyncAfter(0); p <= log.log_size();
+         p = log.NextSyncAfter(p)) {
+      sync_points.push_back(p);
+      states.push_back(OpenImage(log.CrashImage(p, [](std::size_t) { return true; }), name));
+      if (p == log.log_size()) break;
+    }
+    states.push_back(OpenImage(memory.bytes(), name));
+    std::vector<PageSource*> sources;
+    for (const auto& s : states) sources.push_back(&s->pages());
+
+    for (std::size_t point = 0; point <= log.log_size(); ++point) {
+      for (const std::vector<bool>& keep : SubsetsToTry(log.UnsyncedAt(point), 12, random)) {
+        std::string kept;
+        for (bool k : keep) kept += k ? '1' : '0';
+        SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
+                     kept);
+        const std::vector<std::uint8_t> image =
+            log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
+        std::shared_ptr<DatabaseState> crashed;
+        ASSERT_NO_THROW(crashed = OpenImage(image, name)) << "the file no longer opens";
+        JetDatabase db_now(crashed);
+        Snapshot now;
+        ASSERT_NO_THROW(now = Take(db_now, &changed)) << "the file no longer reads";
+        ExpectEachFieldOldOrNew(before_changed, after, now);
+        ExpectRowsAsInOneOf(sources, crashed->pages());
+        if (::testing::Test::HasFailure()) return;  // one case is enough to look at
+      }
+    }
+
+    // mdbtools on the images a crash just before each sync leaves, with
+    // none and with all of the writes since the one before kept.
+    if (!azl::testing::HaveMdbTools()) continue;
+    const std::string original = (fs::temp_directory_path() / "azl-bulk-crash-before.mdb").string();
+    const auto write_image = [](const std::string& path, const std::vector<std::uint8_t>& image) {
+      azl::testing::WriteFileBytes(
+          path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    };
+    write_image(original, bytes);
+    // mdb-tables lists every table; the bulk's tables are exported.
+    const auto read_back = [&](const std::string& path) {
+      std::map<std::string, std::string> out;
+      for (const std::string& t : azl::testing::MdbUserTables(path)) {
+        out[t] = changed.count(t) != 0 ? azl::testing::MdbExport(path, t).value_or("<failed>") : "";
+      }
+      return out;
+    };
+    const std::map<std::string, std::string> exported = read_back(original);
+    const std::string copy = (fs::temp_directory_path() / "azl-bulk-crash.mdb").string();
+    for (std::size_t p : sync_points) {
+      for (bool keep_all : {false, true}) {
+        SCOPED_TRACE("mdbtools, crash before the sync ending at log entry " + std::to_string(p) +
+                     (keep_all ? ", unsynced writes kept" : ", unsynced writes lost"));
+        write_image(copy, log.CrashImage(p - 1, [&](std::size_t) { return keep_all; }));
+        EXPECT_EQ(read_back(copy), exported);
+      }
+    }
+    fs::remove(original);
+    fs::remove(copy);
   }
 }
 

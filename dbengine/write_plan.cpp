@@ -81,4 +81,73 @@ bool PlannedPages::IsHole(PageNo page) {
   return base_.IsHole(page);
 }
 
+bool PlanBatch::IsHole(PageNo page) {
+  if (!page.is_none() && images_.contains(page.value())) return false;
+  return base_->IsHole(page);
+}
+
+Result<PageRef> PlanBatch::Read(PageNo page) {
+  if (!page.is_none()) {
+    if (auto it = images_.find(page.value()); it != images_.end()) return it->second;
+  }
+  return base_->Read(page);
+}
+
+bool PlanBatch::Fits(const WritePlan& plan) const {
+  const std::optional<PageNo> commit = plan.commit_page();
+  for (const auto& [page, image] : plan.images()) {
+    const bool is_commit = commit && commit->value() == page;
+    // A commit page on a page the batch adds would be written before the
+    // sync, with the new pages.
+    if (is_commit && (before_commit_.count(page) != 0 || page >= base_page_count_)) return false;
+    // A page this plan writes before its commit must not be one another
+    // plan commits with; a plan without a commit orders nothing.
+    if (commit && !is_commit && commits_.count(page) != 0) return false;
+  }
+  return true;
+}
+
+void PlanBatch::Add(WritePlan plan) {
+  const std::optional<PageNo> commit = plan.commit_page();
+  const bool has_commit = commit && plan.images().count(commit->value()) != 0;
+  page_count_ = std::max(page_count_, plan.page_count());
+  for (auto& [page, image] : plan.TakeImages()) {
+    if (has_commit) {
+      (page == commit->value() ? commits_ : before_commit_).insert(page);
+    }
+    images_[page] = std::make_shared<const PageImage>(std::move(image));
+  }
+}
+
+Status PlanBatch::WriteNewPages(PageFile& file) const {
+  // In page order: each write extends the file by one page.
+  for (auto it = images_.lower_bound(base_page_count_); it != images_.end(); ++it) {
+    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), it->second));
+  }
+  return Status::Ok();
+}
+
+bool PlanBatch::NeedsSyncAfterNewPages() const {
+  if (images_.lower_bound(base_page_count_) == images_.end()) return false;
+  for (auto it = images_.begin(); it != images_.end() && it->first < base_page_count_; ++it) {
+    if (commits_.count(it->first) == 0) return true;
+  }
+  return false;
+}
+
+Status PlanBatch::WriteUncommitted(PageFile& file) const {
+  for (auto it = images_.begin(); it != images_.end() && it->first < base_page_count_; ++it) {
+    if (commits_.count(it->first) != 0) continue;
+    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), it->second));
+  }
+  return Status::Ok();
+}
+
+Status PlanBatch::WriteCommits(PageFile& file) const {
+  for (std::uint32_t page : commits_) {
+    AZL_RETURN_IF_ERROR(file.Write(PageNo(page), images_.at(page)));
+  }
+  return Status::Ok();
+}
+
 }  // namespace azl::jet

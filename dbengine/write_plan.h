@@ -27,13 +27,18 @@
 // the order of rules 2-4 is forced with syncs, one per barrier and not one
 // per page:
 //
-//   6. The pages of rule 2 are synced before the commit page is written, so
-//      a commit on disk never points at a page that is not. (A plan without
-//      a commit page, or with nothing else, needs no such sync.)
+//   6. New pages are synced before the existing pages of rule 2 are
+//      written, so a usage map on disk never lists a page the file does not
+//      have (a reader takes that for damage), and the file never has a hole
+//      where an appended page was lost. The pages of rule 2 are synced
+//      before the commit page is written, so a commit on disk never points
+//      at a page that is not. (Where nothing precedes, no sync is needed.)
 //   7. A plan's rows to free are freed only after a sync that follows its
 //      commit page: the next change's sync of rule 6, or the caller's flush,
 //      whichever comes first. So a freed row is never still the one the file
-//      on disk points at, and a growing change costs one sync, not two.
+//      on disk points at, and a growing change costs one sync, not two. The
+//      freeing needs no sync of its own: lost, it leaves only unused space,
+//      and the next sync makes it durable.
 //   8. Writes after the last sync may each be lost or kept, in any mix: by
 //      rules 2-4 and 6-7 every mix of them is a sound file with every value
 //      old or new, and an unsynced commit only leaves the old value.
@@ -41,13 +46,35 @@
 //      tears a page (part old, part new) is outside what the order can
 //      protect; the commit page changes only bytes of rows it owns.
 //
-// Syncs made for the caller (Database::Flush) make the last change durable.
+// The sync made for the caller (Database::Flush) makes the last change
+// durable; the rows it frees after it are rule 7's.
+//
+// Many changes at once (a bulk update over many tables) share their syncs:
+// a PlanBatch gathers the changes' plans, each built on the pages the ones
+// before it leave, and writes them as one:
+//
+//  10. Every plan of a batch is built on the batch's planned pages, so a
+//      later change sees the rows, pages and usage-map bits that earlier
+//      ones add, and never hands out the same room twice.
+//  11. The pages of rule 2 of every plan in the batch are written (with
+//      rule 6's sync after the new ones), then one sync (rule 6 for all of
+//      them), then every commit page. A page that
+//      one plan writes before its commit and another commits with cannot be
+//      in one batch: the plan that would mix them starts the next batch,
+//      built on the file as the batch before it left it.
+//  12. The rows every committed plan frees wait for the next sync, as in
+//      rule 7; a plan whose commit page was not written frees nothing.
+//  Pages a plan changes without a commit (values changed in place, each
+//  page a change of its own) may go out before or after the sync.
+//  A crash at any moment therefore leaves each table's change whole or not
+//  made, each field old or new, as with one change at a time.
 #ifndef AZLEDIT_DBENGINE_WRITE_PLAN_H_
 #define AZLEDIT_DBENGINE_WRITE_PLAN_H_
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "dbengine/data_page.h"
@@ -105,6 +132,9 @@ class WritePlan {
   // All three, for a plan whose rows nobody else needs to free around.
   Status Apply(PageFile& file) const;
 
+  // Hands the images over (to a PlanBatch); the plan is empty after.
+  std::map<std::uint32_t, PageImage> TakeImages() { return std::move(images_); }
+
  private:
   PageSource* base_;
   std::uint32_t base_page_count_ = base_->page_count();
@@ -129,6 +159,61 @@ class PlannedPages final : public PageSource {
  private:
   PageSource& base_;
   const WritePlan& plan_;
+};
+
+// Several plans written as one, sharing their syncs (rules 10-12). The
+// batch is itself the page source later plans are built on: the file with
+// every plan added so far laid over it. It hands out its images without
+// copying them.
+class PlanBatch final : public PageSource {
+ public:
+  // REQUIRES: base outlives the batch, and is not written while it holds
+  // plans.
+  explicit PlanBatch(PageSource& base)
+      : base_(&base), base_page_count_(base.page_count()), page_count_(base_page_count_) {}
+
+  const FormatLayout& layout() const override { return base_->layout(); }
+  std::uint32_t page_count() const override { return page_count_; }
+  Result<PageRef> Read(PageNo page) override;
+  bool IsHole(PageNo page) override;
+
+  // Whether the plan, built on this batch, can join it (rule 11): none of
+  // its pages is committed by a plan of the batch while another writes it
+  // before its commit.
+  bool Fits(const WritePlan& plan) const;
+
+  // Adds a plan built on this batch. REQUIRES: Fits(plan); no plan was
+  // added since it was begun.
+  void Add(WritePlan plan);
+
+  bool empty() const { return images_.empty(); }
+  // The page images the batch holds.
+  std::size_t size() const { return images_.size(); }
+
+  // Rule 11, step one: the pages the batch adds, in page order.
+  // REQUIRES: the file is the base the batch was built on, unchanged since.
+  Status WriteNewPages(PageFile& file) const;
+
+  // Whether a sync must come between WriteNewPages and WriteUncommitted
+  // (rule 6): existing pages may refer to the new ones.
+  bool NeedsSyncAfterNewPages() const;
+
+  // Step two: every existing page but the commit pages.
+  Status WriteUncommitted(PageFile& file) const;
+
+  // Whether a sync must come between WriteUncommitted and WriteCommits.
+  bool NeedsSyncBeforeCommit() const { return !commits_.empty() && !before_commit_.empty(); }
+
+  // Step three: the commit pages, in page order.
+  Status WriteCommits(PageFile& file) const;
+
+ private:
+  PageSource* base_;
+  std::uint32_t base_page_count_;
+  std::uint32_t page_count_;
+  std::map<std::uint32_t, PageRef> images_;
+  std::set<std::uint32_t> commits_;        // commit pages of the plans
+  std::set<std::uint32_t> before_commit_;  // pages written before some plan's commit
 };
 
 }  // namespace azl::jet

@@ -1,9 +1,10 @@
 // The controls of the main window, as the editor's logic sees them.
 //
 // Each interface offers only what the handlers read or write. The Qt layer
-// (windows/) implements them over real widgets; the tests implement them with
-// fakes. Both must keep the event rules below, because the busy flags of the
-// window state exist only to tame them:
+// (windows/qt/) and the Win32 one (windows/win32/) implement them over real
+// controls; the tests implement them with fakes. All must keep the event
+// rules below, because the busy flags of the window state exist only to tame
+// them:
 //
 //   1. Setting a check box to a value different from its current one runs
 //      that box's click handler at once, nested, before SetValue returns,

@@ -96,6 +96,11 @@ class Vetra {
   std::shared_ptr<TableDef> Tbl;
   std::shared_ptr<Field> Fld;
   std::string ListText;
+  // During a run: the update's writes, one entry per table, made at once
+  // when every selected table has been scanned; and the text and memo
+  // fields to list, in order, once they are made.
+  std::vector<TableSettings> PendingWrites;
+  std::vector<std::shared_ptr<Field>> Listed;
   std::string InitFile;
   std::string PickName;
   ModeCode UpdMode = kModeShowOnly;

@@ -23,6 +23,8 @@ void Vetra::GoBtn_Click(std::int16_t index) {
   ListBusy = kTrue;
   c_.Fram1.SetVisible(true);
   ListText.clear();
+  PendingWrites.clear();
+  Listed.clear();
   c_.Rtb1.SetText("");
 
   const bool show_run = ShowOnly != kFalse;
@@ -49,7 +51,21 @@ void Vetra::GoBtn_Click(std::int16_t index) {
       Tbl = OpenDbOrThrow().FindTableDef(name);
       ScanFields();
     }
+    // The update's writes, every table's at once: one bulk write shares its
+    // syncs across the tables. The listing then reads back what was written.
+    if (!PendingWrites.empty()) {
+      std::vector<TableSettings> writes = std::move(PendingWrites);
+      PendingWrites.clear();
+      OpenDbOrThrow().SetAllowZeroLengths(writes);
+    }
+    for (std::shared_ptr<Field>& field : Listed) {
+      Fld = std::move(field);
+      BuildText();
+    }
+    Listed.clear();
   } catch (...) {
+    PendingWrites.clear();
+    Listed.clear();
     // Writes made before the failure stay in the file; make them durable as
     // a finished run would, without hiding the failure that stopped it.
     if (!show_run && Db && Db->IsOpen()) {
@@ -98,7 +114,13 @@ void Vetra::ScanFields() {
         // A calculated field is listed but has no AllowZeroLength: the
         // blanket update passes it over rather than stopping at it. A pick
         // of it is a request for that one field, and its error is shown.
-        if (Fld->HasAllowZeroLength()) Fld->SetAllowZeroLength(want != 0 ? kTrue : kFalse);
+        // The write waits for the run's bulk write (GoBtn_Click).
+        if (Fld->HasAllowZeroLength()) {
+          if (PendingWrites.empty() || PendingWrites.back().table != Tbl) {
+            PendingWrites.push_back({Tbl, {}});
+          }
+          PendingWrites.back().settings.push_back({Fld->Name(), want != 0 ? kTrue : kFalse});
+        }
       } else if (UpdMode == kModePick) {
         if (Fld->Name() == PickName) {
           // A flip, not a set: the bitwise complement of -1 is 0 and of 0
@@ -107,7 +129,8 @@ void Vetra::ScanFields() {
         }
       }
     }
-    BuildText();
+    // Listed once the run's writes are made, with the values they leave.
+    Listed.push_back(Fld);
   }
 }
 

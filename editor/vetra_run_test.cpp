@@ -201,13 +201,19 @@ TEST_F(RunTest, RunReselectingTablesDoesNotResetOptionsOrSelection) {
   EXPECT_EQ(w_.Lbx.CurrentText(), "Orders");
 }
 
-TEST_F(RunTest, UpdateRunFlushesOnceAndShowRunNever) {
+// Every selected table's writes go to the engine as one bulk write, which
+// shares its syncs; the listing then shows what it wrote.
+TEST_F(RunTest, UpdateRunWritesOnceAndFlushesOnceAndShowRunNever) {
   OpenAndSelect(w_, kPath, {"Customers", "Orders"});
   w_.PressShow();
   EXPECT_EQ(engine_.flushes(kPath), 0);
   w_.ZLF2.Click();
   w_.PressUpdate();
   EXPECT_EQ(engine_.flushes(kPath), 1);
+  EXPECT_EQ(engine_.file(kPath).bulk_writes, 1);
+  EXPECT_EQ(w_.Rtb1.Text(),
+            "[T] Name\tTrue\n[T] City\tTrue\n[M] Notes\tTrue\n"
+            "[T] Name\tTrue\n[M] Remark\tTrue\n");
 }
 
 TEST_F(RunTest, EngineErrorDuringUpdateIsReportedAndWindowStaysUsable) {

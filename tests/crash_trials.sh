@@ -16,10 +16,15 @@
 #      writer touches table designs only, never data.
 # The uninterrupted run is checked the same way first.
 #
+# azl set writes every table's change as one bulk write (write_plan.h, rules
+# 10-12), so each kill lands somewhere in one: before its first sync, between
+# its syncs, among its commit pages, or while old rows are freed.
+#
 # A killed process loses nothing it had written; a power loss may also lose
 # writes made since the last sync. That case is checked in-process, over
 # every subset of unsynced writes, by PropertyWriteCrashTest in
-# dbengine/property_writer_test.cpp.
+# dbengine/property_writer_test.cpp, for single changes and for bulk writes
+# over many tables (APowerLossDuringABulkWriteLeavesOldOrNew).
 #
 # Until azl set can write (or azl read, or mdbtools is missing) the script
 # prints "skipped: ..." and exits 0. A failing trial keeps its file under

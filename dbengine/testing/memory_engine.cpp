@@ -86,6 +86,8 @@ class MemoryTableDef final : public TableDef {
     s_->Require();
     return s_->file->tables[t_].name;
   }
+  const Session* session() const { return s_.get(); }
+
   std::vector<EmptyValueCount> CountEmptyValues() override {
     s_->Require();
     MemoryTable& table = s_->file->tables[t_];
@@ -151,6 +153,20 @@ class MemoryDatabase final : public Database {
   void Flush() override {
     s_->Require();
     ++s_->file->flushes;
+  }
+  // As the Jet engine: tables in order, the ones before a refused table
+  // written; counted, so tests can tell a bulk write from many.
+  void SetAllowZeroLengths(const std::vector<TableSettings>& tables) override {
+    s_->Require();
+    for (const TableSettings& t : tables) {
+      const auto* table = dynamic_cast<const MemoryTableDef*>(t.table.get());
+      if (table == nullptr || table->session() != s_.get()) {
+        throw EngineError(ErrorNumber::kInvalidOperation,
+                          "A table handed to a bulk write is not one of '" + s_->path + "'.");
+      }
+    }
+    ++s_->file->bulk_writes;
+    Database::SetAllowZeroLengths(tables);
   }
 
  private:

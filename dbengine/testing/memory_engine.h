@@ -77,6 +77,7 @@ struct MemoryDbFile {
   // Counters and records for the tests to inspect.
   int writes = 0;  // writes that changed a field, over every open
   int flushes = 0;
+  int bulk_writes = 0;  // Database::SetAllowZeroLengths calls
   std::vector<OpenOptions> opens;  // every attempt on this file, in order
 };
 

@@ -1,0 +1,44 @@
+#include "windows/qt/look.h"
+
+#include <QFontDatabase>
+#include <QPalette>
+#include <QWidget>
+
+namespace azl::ui {
+
+QColor bgrColour(std::uint32_t bgr) {
+  return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+QString availableFamily(const QString& family) {
+  if (QFontDatabase::hasFamily(family)) return family;
+  const char* standIn = azl::design::StandInFamily(family.toStdString());
+  if (standIn != nullptr && QFontDatabase::hasFamily(QLatin1String(standIn))) {
+    return QString::fromLatin1(standIn);
+  }
+  return family;  // Qt's own matching picks the nearest face
+}
+
+QFont designFont(const QString& family, double points, bool bold, bool italic) {
+  QFont font(availableFamily(family));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setItalic(italic);
+  return font;
+}
+
+QFont designFont(const azl::design::Font& font) {
+  return designFont(QString::fromLatin1(font.family), font.points, font.bold, font.italic);
+}
+
+void setBackColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, colour);
+  palette.setColor(QPalette::Base, colour);
+  palette.setColor(QPalette::Button, colour);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace azl::ui

@@ -1,0 +1,60 @@
+// The splash window frmSplash: the program's first window. It centres itself
+// on the screen, paints its gradient when it first becomes the active window,
+// lets the credit line grow for seven ticks of its timer, and on the
+// thirteenth tick (about 5.2 s after activation) shows the main window and
+// closes itself. It has no close button and handles no close request: closed
+// early, it never shows the main window and the program ends.
+#ifndef AZLEDIT_WINDOWS_QT_SPLASH_WINDOW_H_
+#define AZLEDIT_WINDOWS_QT_SPLASH_WINDOW_H_
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+
+class QLabel;
+
+namespace azl::ui {
+
+// Deletes itself when closed: create it with new.
+class SplashWindow final : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit SplashWindow(QWidget* parent = nullptr);
+
+  // Handlers, public so that a test can drive the timer without waiting.
+  void Form_activate();
+  void Timer1_Timer();
+
+  const QTimer& timer1() const { return timer1_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Form_Load();
+  void ShowMain();
+  // Fits L2 to its text; being right-aligned, it keeps its right edge.
+  void placeCredit();
+
+  QLabel* label3_ = nullptr;
+  QLabel* label4_ = nullptr;
+  QLabel* l2_ = nullptr;
+  QTimer timer1_;
+  // First the gradient's row counter, then the timer's tick counter.
+  std::int16_t Cnt = 0;
+  bool activated_ = false;
+  bool shownOnce_ = false;
+  QImage gradient_;
+  // L2's right edge and top, in twips: it drifts by 8 twips a tick, less
+  // than a pixel, so its place is kept in twips and converted each time.
+  int l2Right_ = 0;
+  int l2Top_ = 0;
+};
+
+}  // namespace azl::ui
+
+#endif  // AZLEDIT_WINDOWS_QT_SPLASH_WINDOW_H_

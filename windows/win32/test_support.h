@@ -1,0 +1,36 @@
+// What the Win32 front-end's tests share: letting posted messages run, and
+// clicks delivered as the system delivers a user's (mouse messages to the
+// control itself).
+#ifndef AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
+#define AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "windows/win32/win.h"
+
+namespace azl::win32::testing {
+
+void PumpMessages();
+// A left click at a point of the control's client area (its centre by
+// default), with the key states (MK_CONTROL, MK_SHIFT) held.
+void ClickAt(HWND control, POINT at, WPARAM keys = 0);
+void Click(HWND control);
+// A release of `button` (WM_LBUTTONUP, WM_RBUTTONUP) after its press.
+void PressAndRelease(HWND control, UINT down, UINT up, POINT at, WPARAM keys = 0);
+// Answers the next dialog box (class #32770) that `thread` shows, as a user
+// would: `answer` gets the dialog and returns whether it has answered it
+// (false: look again). Join the thread once the call that shows the dialog
+// has returned. Gives up after a minute and
+// cancels the dialogs open then.
+std::thread AnswerDialog(DWORD thread, std::function<bool(HWND dialog)> answer);
+// Presses a dialog's button, as a click on it does.
+void PressDialogButton(HWND dialog, int id);
+
+// An edit control's text with its CR LF line ends as line feeds.
+std::string EditText(HWND edit);
+
+}  // namespace azl::win32::testing
+
+#endif  // AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
