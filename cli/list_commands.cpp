@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/escape.h"
 #include "cli/field_kind.h"
 #include "cli/json.h"
 #include "cli/table_choice.h"
@@ -42,7 +43,7 @@ class JsonArrayWriter {
 int RunTables(const CommandContext& context) {
   std::vector<std::shared_ptr<TableDef>> tables = ListedTables(context.db);
   if (!context.invocation.json) {
-    for (const auto& table : tables) context.out << table->Name() << '\n';
+    for (const auto& table : tables) context.out << EscapedField(table->Name()) << '\n';
     return 0;
   }
   JsonArrayWriter array(context.out, "tables");
@@ -62,12 +63,13 @@ int RunFields(const CommandContext& context) {
   if (!context.invocation.json) {
     std::string line;
     for (const auto& table : tables) {
+      const std::string table_name = EscapedField(table->Name());
       for (const auto& field : table->Fields()) {
         const FieldType type = field->Type();
         if (!IsTextOrMemo(type)) continue;
-        line.assign(table->Name());
+        line.assign(table_name);
         line.push_back('\t');
-        line.append(field->Name());
+        line.append(EscapedField(field->Name()));
         line.push_back('\t');
         line.append(KindWord(type));
         line.push_back('\t');

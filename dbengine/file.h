@@ -37,6 +37,18 @@ class File {
 
   // Sets the size; bytes added are zero.
   virtual Status Truncate(std::uint64_t size) = 0;
+
+  // Whether someone else has changed the file since it was opened, or has
+  // it open for writing now: a reader that meets damage asks this to tell a
+  // write under way from a damaged file. Only meaningful for a file opened
+  // for reading (our own writes change it too). Files in memory never change
+  // behind our back.
+  virtual bool ChangedByOthers() const { return false; }
+
+  // Fails (kReplaced) when the path the file was opened by no longer leads
+  // to it: renamed, deleted, or another file put in its place. Writes made
+  // meanwhile went to the file we hold, not to the one the path names now.
+  virtual Status CheckStillAtPath() const { return Status::Ok(); }
 };
 
 // How a DiskFile is opened. Every mode lets other processes open the file
@@ -66,6 +78,10 @@ enum class LockKind { kShared, kExclusive };
 // one never drops another's locks. Every lock ends when the file is closed.
 class DiskFile final : public File {
  public:
+  // Never waits: anything but a regular file (a FIFO, a device) is refused
+  // before it could block. Opening for writing a file that has no write
+  // permission bit at all is refused with kNoPermission even where we could
+  // (as root), as Windows refuses a file with the read-only attribute.
   // Errors: kNotFound, kInvalidPath (not a valid name), kNoPermission,
   // kInUse (another program opened it without sharing), kCorruption for a
   // folder or anything but a regular file, kIoError.
@@ -80,6 +96,8 @@ class DiskFile final : public File {
   Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override;
   Status Sync() override;
   Status Truncate(std::uint64_t size) override;
+  bool ChangedByOthers() const override;
+  Status CheckStillAtPath() const override;
 
   // The one-writer lock: exclusive, for as long as the file stays open, or
   // kInUse at once when another open file holds it. It never stops anyone
@@ -105,19 +123,36 @@ class DiskFile final : public File {
   // Whether this open made the file (kReadWriteCreate on a missing file).
   bool created() const { return created_; }
 
+  // What the file was when opened, to tell later whether it changed or was
+  // replaced: the file's identity, size and times (POSIX st_dev, st_ino,
+  // st_size, st_mtim, st_ctim; on Windows the volume, file index, size and
+  // last-write time).
+  struct Identity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_ns = 0, changed_ns = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+
  private:
   // handle: a file descriptor (POSIX) or a HANDLE (Win32).
-  DiskFile(std::intptr_t handle, std::string path, bool created)
-      : handle_(handle), path_(std::move(path)), created_(created) {}
+  DiskFile(std::intptr_t handle, std::string path, bool created, Identity opened)
+      : handle_(handle), path_(std::move(path)), created_(created), opened_(opened) {}
 
   std::intptr_t handle_;
   std::string path_;
   bool created_;
+  Identity opened_;
+  bool writer_lock_held_ = false;
 };
 
 // Whether new files may be made in folder ("" is the working folder): a
 // database in a folder we may not write to opens read-only.
 bool FolderIsWritable(const std::string& folder);
+
+// The path with every symbolic link resolved (and made absolute), or the
+// path itself when that fails: what the read-only rule and the lock file
+// are decided on, so that a link placed elsewhere changes neither.
+std::string RealPath(const std::string& path);
 
 // A UTF-8 path as std::filesystem takes it. (On Windows, constructing a
 // path from std::string would read it in the ANSI code page.)
