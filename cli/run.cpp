@@ -66,6 +66,9 @@ constexpr char kDetails[] =
     "A database password is taken from the environment variable AZL_PASSWORD,\n"
     "or asked for on the terminal; never from the command line.\n"
     "\n"
+    "Control characters in names are printed escaped (\\t, \\n, \\x1b, and\n"
+    "\\\\ for a backslash in the tab-separated output); --json gives names exactly.\n"
+    "\n"
     "Exit status: 0 success, 1 database error, 2 usage error.\n";
 
 // How often a reading command reads again when another program changed the
