@@ -79,13 +79,15 @@ enum class LockKind { kShared, kExclusive };
 class DiskFile final : public File {
  public:
   // Never waits: anything but a regular file (a FIFO, a device) is refused
-  // before it could block. Opening for writing a file that has no write
+  // before it could block. With follow_links false, a symbolic link as the
+  // last component is refused too (kCorruption), not followed. Opening for writing a file that has no write
   // permission bit at all is refused with kNoPermission even where we could
   // (as root), as Windows refuses a file with the read-only attribute.
   // Errors: kNotFound, kInvalidPath (not a valid name), kNoPermission,
   // kInUse (another program opened it without sharing), kCorruption for a
   // folder or anything but a regular file, kIoError.
-  static Result<std::unique_ptr<DiskFile>> Open(const std::string& path, OpenMode mode);
+  static Result<std::unique_ptr<DiskFile>> Open(const std::string& path, OpenMode mode,
+                                                bool follow_links = true);
 
   ~DiskFile() override;
   DiskFile(const DiskFile&) = delete;
@@ -107,7 +109,8 @@ class DiskFile final : public File {
   Status TryLockExclusive();
 
   // Locks length bytes from offset without waiting: kInUse when another open
-  // file holds a conflicting lock on any of them. The range may lie past the
+  // file holds a conflicting lock on any of them, kNotSupported when the
+  // file system keeps no byte-range locks. The range may lie past the
   // end of the file. Ranges locked on Windows cannot be read or written
   // through other handles, so lock only bytes that hold no data.
   // REQUIRES: length > 0 and offset + length < 2^63.
@@ -116,7 +119,8 @@ class DiskFile final : public File {
   // Ends a lock taken by TryLockRange with exactly this offset and length.
   Status UnlockRange(std::uint64_t offset, std::uint64_t length);
 
-  // Whether another open file holds a lock on any of the bytes.
+  // Whether another open file holds a lock on any of the bytes
+  // (kNotSupported when the file system cannot tell).
   // REQUIRES: this file holds no lock on them (Windows tells only by trying).
   Result<bool> IsRangeLocked(std::uint64_t offset, std::uint64_t length) const;
 
@@ -132,6 +136,8 @@ class DiskFile final : public File {
     std::int64_t modified_ns = 0, changed_ns = 0;
     friend bool operator==(const Identity&, const Identity&) = default;
   };
+  const Identity& opened() const { return opened_; }
+  const std::string& path() const { return path_; }
 
  private:
   // handle: a file descriptor (POSIX) or a HANDLE (Win32).

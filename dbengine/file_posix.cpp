@@ -34,6 +34,19 @@ constexpr int kSetLock = F_SETLK;
 constexpr int kGetLock = F_GETLK;
 #endif
 
+// Errors that say the file system keeps no byte-range locks, as opposed to
+// a lock that is simply taken.
+bool LockingUnsupported(int err) {
+  return err == ENOLCK || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ||
+         err == ENOTSUP;
+}
+
+Status NoLocking(const std::string& path, int err) {
+  return Status::Error(Code::kNotSupported, "the file system holding '" + path +
+                                                "' keeps no byte-range locks (" +
+                                                std::strerror(err) + ")");
+}
+
 Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length,
                     const std::string& path) {
   struct flock range {};
@@ -49,6 +62,7 @@ Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t leng
                                              std::to_string(offset + length - 1) +
                                              " are locked by another user");
     }
+    if (LockingUnsupported(errno)) return NoLocking(path, errno);
     return IoError("cannot lock", path, errno);
   }
   return Status::Ok();
@@ -76,11 +90,13 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 
 }  // namespace
 
-Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode) {
+Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode,
+                                                 bool follow_links) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for its other end
   // before the regular-file check below could refuse it. It is cleared
   // again once the file is known to be regular.
-  const int flags = O_CLOEXEC | O_NONBLOCK | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+  const int flags = O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW) |
+                    (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
   int fd = -1;
   bool created = false;
   // Made here (O_EXCL succeeds), or there already: only the first tells
@@ -110,6 +126,9 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
       return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
     }
     if (err == EISDIR) return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+    if (err == ELOOP && !follow_links) {
+      return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
+    }
     if (err == ENAMETOOLONG) {
       return Status::Error(Code::kInvalidPath, "the name '" + path + "' is too long");
     }
@@ -209,6 +228,7 @@ Result<bool> DiskFile::IsRangeLocked(std::uint64_t offset, std::uint64_t length)
   range.l_pid = 0;
   while (::fcntl(static_cast<int>(handle_), kGetLock, &range) != 0) {
     if (errno == EINTR) continue;
+    if (LockingUnsupported(errno)) return NoLocking(path_, errno);
     return IoError("cannot test the locks of", path_, errno);
   }
   return range.l_type != F_UNLCK;

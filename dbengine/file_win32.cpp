@@ -98,7 +98,8 @@ bool IdentityOf(HANDLE h, DiskFile::Identity* out) {
 
 }  // namespace
 
-Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode) {
+Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode,
+                                                 bool follow_links) {
   const std::optional<std::wstring> wide = Wide(path);
   if (!wide || wide->empty()) {
     return Status::Error(Code::kInvalidPath, "'" + path + "' is not a valid file name");
@@ -106,6 +107,10 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+  }
+  if (!follow_links && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
   }
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == OpenMode::kReadWriteCreate ? OPEN_ALWAYS : OPEN_EXISTING;
