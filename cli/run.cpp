@@ -147,7 +147,8 @@ const char* UsageText() {
 int Run(std::span<const std::string> args, const Environment& env) {
   ParseResult parsed = ParseArgs(args);
   if (!parsed.invocation) {
-    env.err << "azl: " << parsed.error << '\n' << kSynopsis << "Run 'azl --help' for more.\n";
+    env.err << "azl: " << EscapedMessage(parsed.error) << '\n'
+            << kSynopsis << "Run 'azl --help' for more.\n";
     return kExitUsage;
   }
   const Invocation& inv = *parsed.invocation;
