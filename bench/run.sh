@@ -6,13 +6,19 @@
 #   3. azl set --allow --text FILE (all 2,000 tables, on a fresh scratch copy
 #      each time, its syncs included) against azl fields of the same copy
 #                                                          target: <= 1.5x
+#   4. azl fields --count FILE  against md5sum FILE        target: <= 1.5x
+#   5. azl fields --count FILE  against mdb-export of every table (the way to
+#      count empty cells without azl), timed once: it takes minutes
+#                                                          target: >= 10x faster
+#      and the counts' sums must equal mdb-export's empty cells.
 #
 # md5sum reads every byte of the file once, so "fields within 1.5x of
 # md5sum" says the listing costs about one pass over the file, however many
 # tables it has.
 #
 # Usage: bench/run.sh [PATH/TO/azl]      (default: build/cli/azl)
-# Environment: RUNS (timed repetitions, default 10).
+# Environment: RUNS (timed repetitions, default 10); SKIP_MDB_EXPORT=1 leaves
+# out step 5 (mdbtools' mdb-export and mdb-tables, package "mdbtools").
 # Uses hyperfine when installed (apt-get install hyperfine), else a bash
 # loop over date +%s%N; peak memory needs /usr/bin/time (package "time").
 # Exit status: 0 all targets met, 1 a target missed or a step failed.
@@ -105,6 +111,57 @@ check "azl set / azl fields" "$(awk -v a="$set_ms" -v b="$fields_copy_ms" 'BEGIN
 if [[ -x /usr/bin/time ]]; then
   cp "$file" "$scratch"
   check "peak memory, azl set (MiB)" "$(peak_mib "$azl" set "$scratch" --allow --text)" "<" 64
+fi
+
+# 4 and 5: counting Nulls and zero-length strings.
+if ! "$azl" fields --count "$file" >"$work/count.txt" 2>"$work/err"; then
+  echo "azl fields --count failed: $(cat "$work/err")" >&2
+  exit 1
+fi
+count_ms=$(median_ms count "" "$azl" fields --count "$file")
+md5_again_ms=$(median_ms md5_again "" md5sum "$file")
+echo "fields --count vs md5sum (median ms): md5sum $md5_again_ms, azl fields --count $count_ms"
+check "azl fields --count / md5sum" \
+  "$(awk -v a="$count_ms" -v b="$md5_again_ms" 'BEGIN { printf "%.2f", a / b }')" "<=" 1.5
+
+if [[ "${SKIP_MDB_EXPORT:-}" == 1 ]]; then
+  echo "  mdb-export: left out (SKIP_MDB_EXPORT=1)"
+elif ! command -v mdb-export >/dev/null; then
+  echo "  mdb-export: not installed (apt-get install mdbtools)"; missed=1
+else
+  # Every table exported once, as a user without azl would count: each
+  # empty cell of a text or memo column is a Null or a zero-length string.
+  mapfile -t tables < <(mdb-tables -1 "$file")
+  start=$(date +%s%N)
+  for t in "${tables[@]}"; do
+    printf '%s\n' "$t"
+    mdb-export "$file" "$t"
+    printf '\n'
+  done >"$work/export.txt"
+  end=$(date +%s%N)
+  export_ms=$(awk -v ns="$((end - start))" 'BEGIN { printf "%.1f", ns / 1e6 }')
+  echo "fields --count vs mdb-export of ${#tables[@]} tables (ms): mdb-export $export_ms, azl fields --count $count_ms"
+  check "mdb-export / azl fields --count" \
+    "$(awk -v a="$export_ms" -v b="$count_ms" 'BEGIN { printf "%.1f", a / b }')" ">=" 10
+  # The same sums, or the comparison would be of two different jobs. The
+  # scale file's values are one line each, so a plain split on commas
+  # outside quotes reads its CSV.
+  awk -F'\t' 'NR == FNR { sum[$1 "\t" $2] = $5 + $6; next }
+    /^$/ { table = ""; next }
+    table == "" { table = $0; header = 1; next }
+    header { n = split($0, names, ","); header = 0; next }
+    { m = 0; cell = ""; q = 0
+      for (i = 1; i <= length($0); i++) {
+        c = substr($0, i, 1)
+        if (c == "\"") q = !q
+        if (c == "," && !q) { m++; if (cell == "") empty[table "\t" names[m]]++; cell = ""; continue }
+        cell = cell c
+      }
+      m++; if (cell == "") empty[table "\t" names[m]]++ }
+    END { bad = 0
+      for (k in sum) if (sum[k] != empty[k] + 0) { bad++; if (bad <= 5) print "  differs: " k ": azl " sum[k] ", mdb-export " empty[k] + 0 }
+      printf "  sums of NULLS and EMPTY against mdb-export: %d fields, %d differ\n", length(sum), bad
+      exit bad > 0 }' "$work/count.txt" FS=, "$work/export.txt" || missed=1
 fi
 
 exit "$missed"

@@ -9,6 +9,7 @@ struct Flags {
   bool help = false;
   bool version = false;
   bool json = false;
+  bool count = false;
   bool dry_run = false;
   bool ignore_lock_file = false;
   bool allow = false;
@@ -26,6 +27,7 @@ bool SetFlag(std::string_view arg, Flags& flags) {
   static constexpr Entry kOptions[] = {
       {"--help", &Flags::help},       {"-h", &Flags::help},
       {"--version", &Flags::version}, {"--json", &Flags::json},
+      {"--count", &Flags::count},
       {"--dry-run", &Flags::dry_run}, {"--allow", &Flags::allow},
       {"--disallow", &Flags::disallow}, {"--text", &Flags::text},
       {"--memo", &Flags::memo},       {"--ignore-lock-file", &Flags::ignore_lock_file},
@@ -47,6 +49,7 @@ std::string Misplaced(const Flags& flags, Command command) {
   const bool listing = command == Command::kTables || command == Command::kFields;
   const bool writing = command == Command::kSet || command == Command::kFlip;
   if (flags.json && !listing) return "--json goes with tables or fields";
+  if (flags.count && command != Command::kFields) return "--count goes with fields";
   if (flags.dry_run && !writing) return "--dry-run goes with set or flip";
   if (flags.ignore_lock_file && !writing) return "--ignore-lock-file goes with set or flip";
   if ((flags.allow || flags.disallow || flags.text || flags.memo) && command != Command::kSet) {
@@ -119,6 +122,7 @@ ParseResult ParseArgs(std::span<const std::string> args) {
       break;
   }
   inv.json = flags.json;
+  inv.count = flags.count;
   inv.dry_run = flags.dry_run;
   inv.ignore_lock_file = flags.ignore_lock_file;
   inv.allow = flags.allow;

@@ -4,7 +4,7 @@
 // them, so a table named "-x" can still be given):
 //
 //   azl tables FILE [--json]
-//   azl fields FILE [TABLE...] [--json]
+//   azl fields FILE [TABLE...] [--json] [--count]
 //   azl set    FILE (--allow|--disallow) [--text] [--memo] [--dry-run]
 //              [--ignore-lock-file] [TABLE...]
 //   azl flip   FILE TABLE FIELD [--dry-run] [--ignore-lock-file]
@@ -32,6 +32,8 @@ struct Invocation {
   std::vector<std::string> tables;
   std::string field;  // flip only
   bool json = false;
+  // fields: also count the Nulls and zero-length strings of each field.
+  bool count = false;
   bool dry_run = false;
   // set, flip: write without the lock file (OpenOptions::ignore_lock_file).
   bool ignore_lock_file = false;

@@ -65,6 +65,14 @@ TEST(ParseArgsTest, IgnoringTheLockFileGoesWithWritersOnly) {
             "--ignore-lock-file goes with set or flip");
 }
 
+TEST(ParseArgsTest, CountGoesWithFieldsOnly) {
+  EXPECT_TRUE(Parse({"fields", "a.mdb", "--count", "--json"}).invocation->count);
+  EXPECT_FALSE(Parse({"fields", "a.mdb"}).invocation->count);
+  EXPECT_EQ(Parse({"tables", "a.mdb", "--count"}).error, "--count goes with fields");
+  EXPECT_EQ(Parse({"set", "a.mdb", "--disallow", "--text", "--count"}).error,
+            "--count goes with fields");
+}
+
 TEST(ParseArgsTest, HelpAndVersionWinOverAnythingElse) {
   EXPECT_EQ(Parse({"set", "a.mdb", "--help"}).invocation->command, Command::kHelp);
   EXPECT_EQ(Parse({"-h"}).invocation->command, Command::kHelp);

@@ -112,7 +112,10 @@ if [[ "$(md5sum <"$tmp/held.ldb")" != "$lock_before" ]]; then echo "FAIL: --igno
 exec 3>&-
 wait "$holder"
 if [[ -e "$tmp/held.ldb" ]]; then echo "FAIL: lock_holder left its lock file"; failures=$((failures + 1)); fi
-expect 0 'Bare' '^$' -- set "$held" --disallow --text
+# Bare.Title holds one zero-length string, which turning it off leaves in
+# place: said on stderr, and the run still succeeds.
+expect 0 'Bare' "^azl: .*held\\.mdb: warning: Bare	Title	1 row holds a zero-length string
+\$" -- set "$held" --disallow --text
 if [[ -e "$tmp/held.ldb" ]]; then echo "FAIL: azl left the lock file it made"; failures=$((failures + 1)); fi
 
 # A lock file no one holds (left by a crash) blocks nobody and stays.

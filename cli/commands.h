@@ -31,13 +31,19 @@ int RunTables(const CommandContext& context);
 
 // One line per text or memo field of the chosen tables:
 // TABLE<TAB>FIELD<TAB>TEXT|MEMO<TAB>True|False; with --json one object per
-// field, which also says whether the value is stored at all.
+// field, which also says whether the value is stored at all. With --count,
+// each line also has NULLS<TAB>EMPTY (each object "nulls" and "empty"):
+// how many rows hold a Null and how many a zero-length string in the field
+// ("-" and null for a calculated field). A table whose rows cannot be read
+// is reported on err and left out; the others are listed, and the command
+// returns 1.
 int RunFields(const CommandContext& context);
 
 // Sets AllowZeroLength on the chosen kinds of field of the chosen tables,
 // writing only fields not already at the wanted value (one engine change
 // per table) and printing a change line for each. Flushes once at the end.
-// With --dry-run, writes nothing.
+// With --dry-run, writes nothing. With --disallow (dry run or not), warns on
+// err of each field it changes that holds zero-length strings.
 int RunSet(const CommandContext& context);
 
 // Flips AllowZeroLength on one field. The field name is matched exactly

@@ -199,6 +199,30 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The Null and zero-length counts of fields --count, against the counts the
+// generating library wrote beside its files (catalog order there, name
+// order here: compared as sorted lines).
+TEST(FixtureCountTest, FieldsCountMatchesTheCountsWrittenBesideTheFile) {
+  std::unique_ptr<DBEngine> engine = NewJetEngine();
+  for (const char* file : {"generated/empty-values-jet4.mdb", "generated/empty-values-ace.accdb"}) {
+    SCOPED_TRACE(file);
+    const std::string path = DataFile(file).string();
+    AzlResult r = RunAzl(*engine, {"fields", "--count", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> listed;
+    for (const std::string& line : Lines(r.out)) {
+      std::vector<std::string> p = SplitTabs(line);
+      ASSERT_EQ(p.size(), 6u) << line;
+      listed.push_back(p[0] + "\t" + p[1] + "\t" + p[4] + "\t" + p[5]);
+    }
+    std::vector<std::string> expected = Lines(ReadFileBytes(path + ".counts.tsv"));
+    expected.erase(expected.begin());  // the header line
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
+  }
+}
+
 // Tables that hold the values of complex columns (f_<GUID>_..., marked by
 // their catalog flags) are no table definitions: neither listed nor found by
 // name. The MSys... tables stay in the engine's list; azl hides them by name.

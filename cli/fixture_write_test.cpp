@@ -92,6 +92,32 @@ INSTANTIATE_TEST_SUITE_P(Files, FixtureWriteTest,
                                            "real/jet4-nonascii-column-name.mdb",
                                            "real/ace12-asset-items.accdb"));
 
+// Of the fields set --disallow turns off in this file, Customers.Fax and
+// All Empty.M hold zero-length strings (its FILE.counts.tsv); the warnings
+// name them, the dry run's as well, and the change is made.
+TEST(FixtureWarningTest, DisallowWarnsOfTheZeroLengthStringsInTheFile) {
+  ScratchCopy copy(DataFile("generated/empty-values-jet4.mdb"));
+  std::unique_ptr<DBEngine> engine = NewJetEngine();
+  const std::string warnings =
+      "azl: " + copy.str() + ": warning: All Empty\tM\t5 rows hold a zero-length string\n" +
+      "azl: " + copy.str() + ": warning: Customers\tFax\t10 rows hold a zero-length string\n";
+  AzlResult dry =
+      RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo", "--dry-run"});
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_EQ(dry.err, warnings);
+  AzlResult real = RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo"});
+  SKIP_IF_ENGINE_CANNOT_WRITE(real);
+  EXPECT_EQ(real.status, 0);
+  EXPECT_EQ(real.err, warnings);
+  EXPECT_EQ(real.out, dry.out);
+  EXPECT_EQ(real.out, "All Empty\tM\tMEMO\tTrue -> False\nCustomers\tFax\tTEXT\tTrue -> False\n");
+  // Turned off, the fields still hold them, and nothing more warns.
+  AzlResult again = RunAzl(*engine, {"set", copy.str(), "--disallow", "--text", "--memo"});
+  EXPECT_EQ(again.err, "");
+  const AzlResult counted = RunAzl(*engine, {"fields", "--count", copy.str(), "Customers"});
+  EXPECT_NE(counted.out.find("Fax\tTEXT\tFalse\t10\t10\n"), std::string::npos) << counted.out;
+}
+
 TEST(FixtureWriteMdbtoolsTest, MdbtoolsReadsTheValuesSetByAzl) {
   if (!azl::testing::HaveMdbTools()) GTEST_SKIP() << "mdbtools is not installed";
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));

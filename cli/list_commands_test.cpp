@@ -111,6 +111,77 @@ TEST_F(ListCommandsTest, FieldsAsJsonTellStoredFromDefault) {
             "]}\n");
 }
 
+class FieldsCountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    azl::testing::MemoryField calculated = azl::testing::Calculated(kTypeText, "Full");
+    engine_.AddFile("db.mdb", {
+        {"Customers", {{kTypeLong, "ID"}, {kTypeText, "Name", kTrue}, calculated,
+                       {kTypeMemo, "Notes", kFalse}}},
+        {"Damaged", {{kTypeText, "T", kTrue}}},
+        {"Orders", {{kTypeText, "Ship", kFalse}}},
+    });
+    SetCounts("Customers", "Name", 2, 3);
+    SetCounts("Customers", "Notes", 7, 0);
+    SetCounts("Orders", "Ship", 0, 1);
+  }
+  void SetCounts(const std::string& table, const std::string& field, std::uint64_t nulls,
+                 std::uint64_t zero_length) {
+    azl::testing::MemoryField& f = engine_.StoredField("db.mdb", table, field);
+    f.nulls = nulls;
+    f.zero_length = zero_length;
+  }
+  void DamageRows(const std::string& table) {
+    for (auto& t : engine_.file("db.mdb").tables) {
+      if (t.name == table) t.count_failure = ErrorNumber::kNotDatabase;
+    }
+  }
+
+  MemoryEngine engine_;
+};
+
+TEST_F(FieldsCountTest, AddsNullsAndEmptyToEachLineAndEachJsonField) {
+  AzlResult r = RunAzl(engine_, {"fields", "--count", "db.mdb", "Customers"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A calculated field has no AllowZeroLength, and no counts.
+  EXPECT_EQ(r.out,
+            "Customers\tName\tTEXT\tTrue\t2\t3\n"
+            "Customers\tFull\tTEXT\tFalse\t-\t-\n"
+            "Customers\tNotes\tMEMO\tFalse\t7\t0\n");
+  AzlResult json = RunAzl(engine_, {"fields", "--count", "--json", "db.mdb", "Orders"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"fields\":[\n"
+            "{\"table\":\"Orders\",\"field\":\"Ship\",\"type\":\"TEXT\",\"allowZeroLength\":false,"
+            "\"stored\":true,\"nulls\":0,\"empty\":1}\n"
+            "]}\n");
+  AzlResult calculated = RunAzl(engine_, {"fields", "--count", "--json", "db.mdb", "Customers"});
+  EXPECT_NE(calculated.out.find("\"field\":\"Full\",\"type\":\"TEXT\",\"allowZeroLength\":false,"
+                                "\"stored\":false,\"nulls\":null,\"empty\":null}"),
+            std::string::npos)
+      << calculated.out;
+}
+
+TEST_F(FieldsCountTest, DamagedRowsOfOneTableLeaveTheOthersListedAndFailAtTheEnd) {
+  DamageRows("Damaged");
+  for (bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    std::vector<std::string> args = {"fields", "--count", "db.mdb"};
+    if (json) args.push_back("--json");
+    AzlResult r = RunAzl(engine_, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "azl: db.mdb: The rows of table Damaged in 'db.mdb' are damaged. (error 3343)\n");
+    EXPECT_EQ(r.out.find("Damaged"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Orders"), std::string::npos) << r.out;
+    if (json) {
+      EXPECT_TRUE(r.out.ends_with("\n]}\n")) << r.out;
+    }
+  }
+  // Without --count the rows are not read, so nothing fails.
+  EXPECT_EQ(RunAzl(engine_, {"fields", "db.mdb"}).status, 0);
+}
+
 TEST(ListCommandsJsonTest, EscapesNamesAndWritesEmptyArrays) {
   MemoryEngine engine;
   engine.AddFile("odd.mdb", {{"Tab\tle \"1\"", {{kTypeMemo, "Größe\x01\\", kTrue}}}, {"None", {}}});

@@ -7,6 +7,7 @@
 #include "cli/field_kind.h"
 #include "cli/flush_guard.h"
 #include "cli/table_choice.h"
+#include "cli/zero_length_warnings.h"
 
 namespace azl::cli {
 namespace {
@@ -59,6 +60,7 @@ int RunSet(const CommandContext& context) {
       changes.push_back({std::move(field), type, old_value});
     }
     if (changes.empty()) continue;
+    if (!inv.allow) WarnOfZeroLengthStrings(context, *table, settings);
     if (inv.dry_run) {
       // The engine's own checks, the ones the real write makes first: a dry
       // run refuses what the real run would refuse.

@@ -81,6 +81,51 @@ TEST(SetCommandTest, WritesOnlyTheChosenKindsThatDifferAndPrintsEachChange) {
   }
 }
 
+// Turning AllowZeroLength off leaves the zero-length strings already in the
+// rows: set says which fields it changes hold some, on stderr, dry run or
+// not, and succeeds all the same.
+TEST(SetCommandTest, DisallowWarnsOfZeroLengthStringsTheRowsKeep) {
+  MemoryEngine engine;
+  AddInventory(engine);
+  engine.StoredField("db.mdb", "Inventory", "T1").zero_length = 3;  // True: changed
+  engine.StoredField("db.mdb", "Inventory", "T2").zero_length = 5;  // already False
+  engine.StoredField("db.mdb", "Inventory", "M1").zero_length = 1;  // True: changed
+  engine.StoredField("db.mdb", "Other", "B").nulls = 4;             // Nulls only
+  const std::string warnings =
+      "azl: db.mdb: warning: Inventory\tT1\t3 rows hold a zero-length string\n"
+      "azl: db.mdb: warning: Inventory\tM1\t1 row holds a zero-length string\n";
+  for (bool dry_run : {true, false}) {
+    SCOPED_TRACE(dry_run);
+    std::vector<std::string> args = {"set", "db.mdb", "--disallow", "--text", "--memo"};
+    if (dry_run) args.push_back("--dry-run");
+    AzlResult r = RunAzl(engine, args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, warnings);
+    EXPECT_EQ(r.out,
+              "Inventory\tT1\tTEXT\tTrue -> False\n"
+              "Inventory\tM1\tMEMO\tTrue -> False\n"
+              "Other\tB\tMEMO\tTrue -> False\n");
+  }
+  // Allowing them reads no rows.
+  MemoryEngine allowing;
+  AddInventory(allowing);
+  RunAzl(allowing, {"set", "db.mdb", "--allow", "--text", "--memo"});
+  for (const auto& table : allowing.file("db.mdb").tables) EXPECT_EQ(table.count_calls, 0);
+}
+
+TEST(SetCommandTest, DisallowGoesAheadWhenTheRowsCannotBeCounted) {
+  MemoryEngine engine;
+  AddInventory(engine);
+  engine.file("db.mdb").tables[0].count_failure = ErrorNumber::kNotDatabase;
+  AzlResult r = RunAzl(engine, {"set", "db.mdb", "--disallow", "--text", "Inventory"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "Inventory\tT1\tTEXT\tTrue -> False\n");
+  EXPECT_EQ(r.err,
+            "azl: db.mdb: warning: cannot count the zero-length strings of Inventory: The rows "
+            "of table Inventory in 'db.mdb' are damaged. (error 3343)\n");
+  EXPECT_EQ(engine.StoredField("db.mdb", "Inventory", "T1").allow_zero_length, kFalse);
+}
+
 TEST(SetCommandTest, StoresTheValueOfAFieldThatHadNone) {
   MemoryEngine engine;
   AddInventory(engine);

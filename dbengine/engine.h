@@ -3,7 +3,9 @@
 // This is the whole public surface of dbengine/: open an Access file, list
 // its table definitions, look one up by name, list its fields, read each
 // field's type and name, and read or write its AllowZeroLength property.
-// Pages, rows, long values, the catalog and usage maps stay behind it.
+// It also counts, per text and memo field, the rows that hold a Null or a
+// zero-length string. Pages, rows, long values, the catalog and usage maps
+// stay behind it.
 //
 // Errors: every operation that fails throws EngineError, which carries an
 // error number (the customary Access numbers where one exists, see
@@ -135,6 +137,14 @@ struct FieldSetting {
   Truth value;
 };
 
+// How many rows of a table hold a Null, and how many a zero-length string,
+// in one field.
+struct EmptyValueCount {
+  std::string field;  // the field's name, UTF-8
+  std::uint64_t nulls = 0;
+  std::uint64_t zero_length = 0;
+};
+
 class TableDef {
  public:
   virtual ~TableDef() = default;
@@ -160,6 +170,13 @@ class TableDef {
   // checks, so a dry run that calls this refuses what the real run refuses
   // (except a database open read-only, which a dry run may well be).
   virtual void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings);
+
+  // Reads every row of the table once and counts, for each field that has
+  // AllowZeroLength (text and memo, not calculated), in column order, the
+  // rows where it is Null and the rows where it holds a zero-length string.
+  // Deleted rows are not counted; a row moved to another page is counted
+  // once. Damage in the table's data throws EngineError naming the table.
+  virtual std::vector<EmptyValueCount> CountEmptyValues() = 0;
 };
 
 class Database {

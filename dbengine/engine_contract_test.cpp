@@ -137,6 +137,15 @@ TEST_P(EngineContractTest, FieldsReadInColumnOrderWithTheirStoredValues) {
   }
 }
 
+TEST_P(EngineContractTest, CountsCoverTheTextAndMemoFieldsInColumnOrder) {
+  auto db = Open();
+  std::vector<std::string> counted;
+  for (const EmptyValueCount& c : db->FindTableDef("Customers")->CountEmptyValues()) {
+    counted.push_back(c.field);
+  }
+  EXPECT_EQ(counted, (std::vector<std::string>{"Name", "City", "Notes", "First  Name", "Größe"}));
+}
+
 TEST_P(EngineContractTest, AWriteChangesTheFileOnlyWhenTheStoredValueDiffers) {
   struct Case {
     const char* field;
@@ -228,6 +237,7 @@ TEST_P(EngineContractTest, HandlesOfAClosedDatabaseThrow) {
   const std::function<void()> kCalls[] = {
       [&] { table->Name(); },
       [&] { table->Fields(); },
+      [&] { table->CountEmptyValues(); },
       [&] { field->AllowZeroLength(); },
       [&] { field->SetAllowZeroLength(kFalse); },
       [&] { db->FindTableDef("Orders"); },

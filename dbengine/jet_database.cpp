@@ -6,6 +6,7 @@
 
 #include "dbengine/file.h"
 #include "dbengine/office_crypto.h"
+#include "dbengine/row_walk.h"
 
 namespace azl::jet {
 namespace {
@@ -196,6 +197,34 @@ class JetTableDef final : public TableDef {
     // planning meets (a map that cannot record a page, damage on the way).
     const Status s = state_->PlanOnly(table_, Resolve(settings));
     if (!s.ok()) state_->Throw(s);
+  }
+
+  std::vector<EmptyValueCount> CountEmptyValues() override {
+    state_->CheckOpen();
+    // A caller counting many tables goes on past one that fails, so every
+    // failure here names the table: its design's as well as its rows'.
+    const TableDefinition* design = nullptr;
+    try {
+      design = &state_->Definition(table_);
+    } catch (const EngineError& e) {
+      throw EngineError(e.number(), "Table " + name_ + ": " + e.text());
+    }
+    const TableDefinition& def = *design;
+    std::vector<const ColumnDef*> columns;
+    for (const ColumnDef& c : def.columns) {
+      if ((c.type == kColText || c.type == kColMemo) && !c.calculated()) columns.push_back(&c);
+    }
+    auto counts = jet::CountEmptyValues(state_->pages(), def, state_->codec(), columns);
+    if (!counts.ok()) {
+      const Status& s = counts.status();
+      state_->Throw(Status::Error(s.code(), "in the rows of table " + name_ + ": " + s.message()));
+    }
+    std::vector<EmptyValueCount> result;
+    result.reserve(counts->size());
+    for (const ColumnValueCounts& c : *counts) {
+      result.push_back({c.column->name, c.nulls, c.zero_length});
+    }
+    return result;
   }
 
   std::vector<std::shared_ptr<Field>> Fields() override {

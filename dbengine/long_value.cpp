@@ -1,5 +1,6 @@
 #include "dbengine/long_value.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -115,6 +116,61 @@ Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, st
       return Corrupt(page.value(), static_cast<std::int64_t>(column_page_offset + 3),
                      "long value kind");
   }
+}
+
+Result<std::vector<std::uint8_t>> ReadLongValueStart(PageSource& pages, Bytes column,
+                                                     PageNo page,
+                                                     std::size_t column_page_offset,
+                                                     std::size_t max_bytes) {
+  const auto at_column = static_cast<std::int64_t>(column_page_offset);
+  if (column.size() < kLongValueHeaderSize) {
+    return Corrupt(page.value(), at_column, "long value header");
+  }
+  const LongValueHeader header = LongValueHeader::Decode(column);
+  if (header.length > static_cast<std::uint64_t>(pages.page_count()) * pages.page_size()) {
+    return Corrupt(page.value(), at_column, "long value length");
+  }
+  const std::size_t want = std::min<std::size_t>(header.length, max_bytes);
+  Bytes data;
+  RowData row;  // keeps the page of a row-held value alive while data points into it
+  switch (header.kind) {
+    case kLongValueInline:
+      if (column.size() < kLongValueHeaderSize + header.length) {
+        return Corrupt(page.value(), at_column, "inline long value (longer than its column)");
+      }
+      data = column.subspan(kLongValueHeaderSize, want);
+      break;
+    case kLongValueSingleRow: {
+      auto r = ReadLvalRow(pages, header.first);
+      if (!r.ok()) return r.status();
+      row = std::move(*r);
+      if (row.location.length < header.length) {
+        return Corrupt(header.first.page.value(), row.location.offset,
+                       "long value row (shorter than the value)");
+      }
+      data = row.bytes().first(want);
+      break;
+    }
+    case kLongValueChain: {
+      if (header.length == 0) break;
+      if (header.first.is_null()) {
+        return Corrupt(page.value(), at_column, "long value chain (ends early)");
+      }
+      auto r = ReadLvalRow(pages, header.first);
+      if (!r.ok()) return r.status();
+      row = std::move(*r);
+      Bytes bytes = row.bytes();
+      if (bytes.size() < kChainPointerSize) {
+        return Corrupt(header.first.page.value(), row.location.offset, "long value chain row");
+      }
+      bytes = bytes.subspan(kChainPointerSize);
+      data = bytes.first(std::min(want, bytes.size()));
+      break;
+    }
+    default:
+      return Corrupt(page.value(), at_column + 3, "long value kind");
+  }
+  return std::vector<std::uint8_t>(data.begin(), data.end());
 }
 
 }  // namespace azl::jet

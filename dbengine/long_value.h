@@ -66,6 +66,14 @@ struct LongValue {
 Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, std::uint8_t row,
                                 std::size_t column_page_offset);
 
+// The value's first bytes, at most `max_bytes` of them, without walking the
+// rest of a chain: enough to tell an empty text from a non-empty one. What
+// it reads it checks as ReadLongValue does.
+Result<std::vector<std::uint8_t>> ReadLongValueStart(PageSource& pages, Bytes column,
+                                                     PageNo page,
+                                                     std::size_t column_page_offset,
+                                                     std::size_t max_bytes);
+
 }  // namespace azl::jet
 
 #endif  // AZLEDIT_DBENGINE_LONG_VALUE_H_

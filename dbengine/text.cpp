@@ -240,6 +240,27 @@ std::string TextCodec::Decode(Bytes bytes) const {
   return out;
 }
 
+bool TextCodec::DecodesToEmpty(Bytes bytes) const {
+  if (bytes.empty()) return true;
+  if (!is_ucs2()) {
+    // Code page 1252 gives one character for every byte; another code page
+    // is the platform's, so ask it.
+    return code_page_ != 1252 && Decode(bytes).empty();
+  }
+  // Plain UTF-16 gives a character (or U+FFFD) for any byte. A compressed
+  // value is empty only while every byte is a mode switch, Decode's rules
+  // followed step by step: a zero byte switches either way, except a last
+  // lone byte in two-byte mode, which Decode keeps as U+FFFD.
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) return false;
+  bool compressed = true;
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (bytes[i] != 0) return false;
+    if (!compressed && i + 1 == bytes.size()) return false;
+    compressed = !compressed;
+  }
+  return true;
+}
+
 std::vector<std::uint8_t> TextCodec::Encode(std::string_view utf8) const {
   std::vector<std::uint8_t> out;
   const std::u32string cps = ToCodePoints(utf8);

@@ -30,6 +30,11 @@ class TextCodec {
   // or a lone surrogate, becomes U+FFFD.
   std::string Decode(Bytes bytes) const;
 
+  // Whether Decode(bytes) is the empty string: no bytes at all, or (UTF-16)
+  // a compressed value of nothing but mode switches. Reads at most up to
+  // the first byte that makes a character.
+  bool DecodesToEmpty(Bytes bytes) const;
+
   // UTF-8 to bytes in the plain stored form (never compressed). A character
   // the code page cannot hold becomes '?'.
   std::vector<std::uint8_t> Encode(std::string_view utf8) const;

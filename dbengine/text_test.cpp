@@ -39,6 +39,35 @@ TEST(TextCodecTest, DecodesStoredForms) {
   }
 }
 
+// Empty exactly when Decode gives nothing: no bytes, or a compressed value
+// of nothing but mode switches (a last lone byte in two-byte mode is a
+// character of its own, U+FFFD).
+TEST(TextCodecTest, TellsAnEmptyValueAsDecodeWould) {
+  const struct {
+    TextCodec codec;
+    std::vector<std::uint8_t> bytes;
+    bool empty;
+  } cases[] = {
+      {TextCodec::Ucs2(), B({}), true},
+      {TextCodec::Ucs2(), B({0xFF, 0xFE}), true},
+      {TextCodec::Ucs2(), B({0xFF, 0xFE, 0}), true},
+      {TextCodec::Ucs2(), B({0xFF, 0xFE, 0, 0}), false},
+      {TextCodec::Ucs2(), B({0xFF, 0xFE, 0, 0, 0}), true},
+      {TextCodec::Ucs2(), B({0xFF, 0xFE, 0, 0, 0, 'a'}), false},
+      {TextCodec::Ucs2(), B({0xFF, 0xFE, 'a'}), false},
+      {TextCodec::Ucs2(), B({0xFF}), false},
+      {TextCodec::Ucs2(), B({0, 0}), false},
+      {TextCodec::CodePage(1252), B({}), true},
+      {TextCodec::CodePage(1252), B({0}), false},
+      {TextCodec::CodePage(1251), B({0xC0}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    EXPECT_EQ(c.codec.DecodesToEmpty(c.bytes), c.empty);
+    EXPECT_EQ(c.codec.Decode(c.bytes).empty(), c.empty);
+  }
+}
+
 TEST(TextCodecTest, EncodesPlainForm) {
   EXPECT_EQ(TextCodec::Ucs2().Encode("A\xE2\x82\xAC"), B({'A', 0, 0xAC, 0x20}));
   EXPECT_EQ(TextCodec::Ucs2().Encode("\xF0\x9F\x98\x80"), B({0x3D, 0xD8, 0x00, 0xDE}));

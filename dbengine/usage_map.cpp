@@ -1,5 +1,7 @@
 #include "dbengine/usage_map.h"
 
+#include <cstring>
+
 #include "dbengine/coding.h"
 
 namespace azl::jet {
@@ -25,7 +27,15 @@ void SetBit(std::uint8_t* bitmap, std::uint64_t bit, bool value) {
 Status CollectBits(Bytes bitmap, std::uint64_t first, std::uint32_t page_count, PageNo map_page,
                    PastEnd past_end, std::vector<PageNo>& out) {
   for (std::size_t i = 0; i < bitmap.size(); ++i) {
-    if (bitmap[i] == 0) continue;
+    // A table's bitmap page is nearly all zeros (one page covers 32,736
+    // pages): skip them a word at a time, as a walk over many tables reads
+    // one such page per table.
+    std::uint64_t word = 0;
+    while (i + sizeof word <= bitmap.size() &&
+           (std::memcpy(&word, bitmap.data() + i, sizeof word), word == 0)) {
+      i += sizeof word;
+    }
+    if (i >= bitmap.size() || bitmap[i] == 0) continue;
     for (int bit = 0; bit < 8; ++bit) {
       if ((bitmap[i] & (1u << bit)) == 0) continue;
       const std::uint64_t page = first + i * 8 + static_cast<std::uint64_t>(bit);

@@ -85,6 +85,12 @@ std::string ListEverything(Database& db) {
         } catch (const EngineError&) {
         }
       }
+      // Counting walks every row, bounded however the pages lie; damage is
+      // an error of this table only.
+      try {
+        (void)table->CountEmptyValues();
+      } catch (const EngineError&) {
+      }
     } catch (const EngineError&) {
     }
   }

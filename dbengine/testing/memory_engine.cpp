@@ -86,6 +86,22 @@ class MemoryTableDef final : public TableDef {
     s_->Require();
     return s_->file->tables[t_].name;
   }
+  std::vector<EmptyValueCount> CountEmptyValues() override {
+    s_->Require();
+    MemoryTable& table = s_->file->tables[t_];
+    ++table.count_calls;
+    if (table.count_failure) {
+      throw EngineError(*table.count_failure, "The rows of table " + table.name + " in '" +
+                                                  s_->path + "' are damaged.");
+    }
+    std::vector<EmptyValueCount> out;
+    for (const MemoryField& f : table.fields) {
+      if ((f.type == kTypeText || f.type == kTypeMemo) && !f.calculated) {
+        out.push_back({f.name, f.nulls, f.zero_length});
+      }
+    }
+    return out;
+  }
   std::vector<std::shared_ptr<Field>> Fields() override {
     s_->Require();
     std::vector<std::shared_ptr<Field>> out;

@@ -15,7 +15,9 @@
 //   - only text and memo fields take the property, and no calculated field
 //     does: the others refuse with kInvalidOperation;
 //   - a database opened read-only refuses writes with kReadOnly;
-//   - handles of a closed database throw kObjectClosed.
+//   - handles of a closed database throw kObjectClosed;
+//   - CountEmptyValues reports the text and memo fields that are not
+//     calculated, in field order, with the counts the test gave them.
 // Tables are enumerated in the order the test gives them, which stands for
 // the engine's order.
 //
@@ -25,6 +27,7 @@
 #ifndef AZLEDIT_DBENGINE_TESTING_MEMORY_ENGINE_H_
 #define AZLEDIT_DBENGINE_TESTING_MEMORY_ENGINE_H_
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -42,6 +45,10 @@ struct MemoryField {
   bool stored = true;       // false: the property is absent and reads kFalse
   bool calculated = false;  // reads kFalse, not stored, refuses every write
   std::optional<int> fail_write = std::nullopt;  // the error number every write raises
+  // What CountEmptyValues reports (text and memo fields that are not
+  // calculated only).
+  std::uint64_t nulls = 0;
+  std::uint64_t zero_length = 0;
 
   int set_calls = 0;  // SetAllowZeroLength calls on an open database
   int writes = 0;     // of those, the ones that changed the file
@@ -50,6 +57,9 @@ struct MemoryField {
 struct MemoryTable {
   std::string name;
   std::vector<MemoryField> fields;
+  // CountEmptyValues fails with this number (damaged rows), if set.
+  std::optional<int> count_failure = std::nullopt;
+  int count_calls = 0;  // CountEmptyValues calls
 };
 
 struct MemoryDbFile {
