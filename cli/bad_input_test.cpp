@@ -36,8 +36,8 @@ const BadInput kBadInputs[] = {
     {"an empty file", ErrorNumber::kNotDatabase, [](const fs::path& p) { WriteFileBytes(p, ""); }},
     {"a few bytes", ErrorNumber::kNotDatabase,
      [](const fs::path& p) { WriteFileBytes(p, std::string("\0\1\0\0St", 7)); }},
-    {"cut in the middle of a page", ErrorNumber::kNotDatabase,
-     [](const fs::path& p) { WriteFileBytes(p, Fixture().substr(0, 100 * kPage + 1234)); }},
+    {"cut in the middle of its third page", ErrorNumber::kNotDatabase,
+     [](const fs::path& p) { WriteFileBytes(p, Fixture().substr(0, 2 * kPage + 1234)); }},
     {"an unknown version byte", ErrorNumber::kNotDatabase,
      [](const fs::path& p) {
        std::string b = Fixture();

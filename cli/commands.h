@@ -1,8 +1,8 @@
 // The four commands of azl, each over an open database.
 //
 // A command writes its results to out and returns the exit status (0, or 1
-// for a failure it reports itself on err, such as flip finding no such
-// field). Engine failures are not caught here: they leave as EngineError,
+// for a failure it reports itself on err). Engine failures, and a field
+// flip cannot find, are not caught here: they leave as EngineError,
 // and the caller reports them with the file name. Writes made before such a
 // failure stay in the file (there is no transaction), and set and flip make
 // them durable before the error leaves.
@@ -21,6 +21,9 @@ struct CommandContext {
   const Invocation& invocation;
   std::ostream& out;
   std::ostream& err;
+  // Fields set and flip changed in the file so far, whether or not their
+  // lines could be printed.
+  std::size_t& changes_made;
 };
 
 // One line per listed table; with --json, {"tables":[...]}.

@@ -31,13 +31,20 @@ void WipeSecret(std::string& secret);
 // "\r" is added before "\n", and a console shows them as UTF-8.
 void PrepareStandardStreams();
 
+// Lets a write past the file-size limit (ulimit -f) fail with an error that
+// azl reports, cutting the file back, instead of ending azl on the spot
+// (POSIX: SIGXFSZ is ignored; Windows has no such signal).
+void KeepRunningPastFileSizeLimit();
+
 // Whether stdin is an interactive terminal (a console on Windows).
 bool StdinIsTerminal();
 
 // Reads one line from stdin with echo off, after writing prompt to the
-// controlling terminal (stderr if there is none). The terminal's settings
-// are restored afterwards, also when the user interrupts. Returns nothing at
-// end of input or on a read error.
+// controlling terminal (stderr if there is none). Echo goes off before the
+// prompt appears, so nothing typed once it shows is echoed, and what was
+// typed ahead is kept and read, not thrown away. The terminal's settings
+// are restored afterwards, also when the user interrupts. Returns nothing
+// at end of input or on a read error.
 std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt);
 
 }  // namespace azl::cli

@@ -22,6 +22,7 @@ volatile sig_atomic_t g_echo_off = 0;
 constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 
 extern "C" void RestoreTerminalAndReraise(int signal_number) {
+  // A half-typed password is thrown away rather than left for the shell.
   if (g_echo_off) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
   g_echo_off = 0;
   ::signal(signal_number, SIG_DFL);
@@ -61,13 +62,17 @@ void WipeSecret(std::string& secret) {
 // POSIX streams never translate bytes.
 void PrepareStandardStreams() {}
 
+void KeepRunningPastFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
+
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
-  int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC);
+  int tty = ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
   const int prompt_fd = tty >= 0 ? tty : STDERR_FILENO;
-  WriteAll(prompt_fd, prompt);
 
+  // Echo goes off first and the prompt comes after: a user who starts
+  // typing the moment the prompt shows is never echoed. TCSANOW, not
+  // TCSAFLUSH: a password typed ahead stays in the input and is read.
   struct sigaction previous[std::size(kRestoringSignals)];
   const bool have_termios = tcgetattr(STDIN_FILENO, &g_saved_termios) == 0;
   if (have_termios) {
@@ -81,8 +86,9 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
     g_echo_off = 1;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
+  WriteAll(prompt_fd, prompt);
 
   std::optional<std::string> line = std::string();
   for (;;) {
@@ -98,7 +104,9 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
   }
 
   if (have_termios) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved_termios);
+    // Whatever was typed after the password's line is left for the next
+    // reader of the terminal.
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
     g_echo_off = 0;
     for (std::size_t i = 0; i < std::size(kRestoringSignals); ++i) {
       sigaction(kRestoringSignals[i], &previous[i], nullptr);

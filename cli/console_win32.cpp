@@ -101,6 +101,9 @@ void PrepareStandardStreams() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
+// Windows has no file-size limit signal; a write past a quota fails.
+void KeepRunningPastFileSizeLimit() {}
+
 bool StdinIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
@@ -113,8 +116,9 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
   DWORD mode = 0;
   const bool prompt_on_console = tty != INVALID_HANDLE_VALUE;
   HANDLE prompt_out = prompt_on_console ? tty : GetStdHandle(STD_ERROR_HANDLE);
-  WritePrompt(prompt_out, prompt_on_console && GetConsoleMode(prompt_out, &mode), prompt);
 
+  // Echo goes off before the prompt shows, so nothing typed once it does is
+  // echoed; SetConsoleMode keeps what was typed ahead.
   const bool console = GetConsoleMode(in, &g_saved_mode) != 0;
   if (console) {
     g_input = in;
@@ -123,6 +127,7 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
     SetConsoleMode(in, (g_saved_mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT |
                            ENABLE_PROCESSED_INPUT);
   }
+  WritePrompt(prompt_out, prompt_on_console && GetConsoleMode(prompt_out, &mode), prompt);
 
   std::optional<std::string> line = std::string();
   bool ended = false;

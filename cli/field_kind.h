@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/escape.h"
 #include "dbengine/engine.h"
 
 namespace azl::cli {
@@ -23,10 +24,10 @@ inline std::string_view KindWord(FieldType type) {
 inline std::string_view TruthWord(Truth value) { return value != kFalse ? "True" : "False"; }
 
 // The line set and flip print for a field they change (or would change):
-// TABLE<TAB>FIELD<TAB>TEXT|MEMO<TAB>OLD -> NEW.
+// TABLE<TAB>FIELD<TAB>TEXT|MEMO<TAB>OLD -> NEW, names escaped (escape.h).
 inline void WriteChangeLine(std::ostream& out, std::string_view table, std::string_view field,
                             FieldType type, Truth old_value, Truth new_value) {
-  out << table << '\t' << field << '\t' << KindWord(type) << '\t' << TruthWord(old_value)
+  out << EscapedField(table) << '\t' << EscapedField(field) << '\t' << KindWord(type) << '\t' << TruthWord(old_value)
       << " -> " << TruthWord(new_value) << '\n';
 }
 

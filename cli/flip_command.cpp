@@ -37,9 +37,9 @@ int RunFlip(const CommandContext& context) {
   std::shared_ptr<Field> field = FindField(table->Fields(), inv.field);
   const FieldType type = field ? field->Type() : FieldType{0};
   if (!field || !IsTextOrMemo(type)) {
-    context.err << "azl: " << inv.file << ": table " << table->Name()
-                << " has no text or memo field named " << inv.field << '\n';
-    return 1;
+    throw EngineError(ErrorNumber::kItemNotFound, "table " + table->Name() +
+                                                      " has no text or memo field named " +
+                                                      inv.field);
   }
   FlushGuard flush(context.db, !inv.dry_run);
   const Truth old_value = field->AllowZeroLength();
@@ -49,6 +49,7 @@ int RunFlip(const CommandContext& context) {
     table->CheckAllowZeroLengths({{field->Name(), new_value}});
   } else {
     field->SetAllowZeroLength(new_value);
+    ++context.changes_made;
     new_value = field->AllowZeroLength();
   }
   WriteChangeLine(context.out, table->Name(), field->Name(), type, old_value, new_value);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/escape.h"
 #include "cli/field_kind.h"
 #include "cli/json.h"
 #include "cli/table_choice.h"
@@ -59,8 +60,8 @@ void AppendCountMembers(std::string& element, const EmptyValueCount* count) {
 // the way the command's own errors are.
 void ReportError(const CommandContext& context, const EngineError& error) {
   context.out.flush();
-  context.err << "azl: " << context.invocation.file << ": " << error.text() << " (error "
-              << error.number() << ")\n";
+  context.err << "azl: " << EscapedMessage(context.invocation.file) << ": "
+              << EscapedMessage(error.text()) << " (error " << error.number() << ")\n";
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ void ReportError(const CommandContext& context, const EngineError& error) {
 int RunTables(const CommandContext& context) {
   std::vector<std::shared_ptr<TableDef>> tables = ListedTables(context.db);
   if (!context.invocation.json) {
-    for (const auto& table : tables) context.out << table->Name() << '\n';
+    for (const auto& table : tables) context.out << EscapedField(table->Name()) << '\n';
     return 0;
   }
   JsonArrayWriter array(context.out, "tables");
@@ -92,6 +93,7 @@ int RunFields(const CommandContext& context) {
   std::vector<EmptyValueCount> counts;
   int status = 0;
   for (const auto& table : tables) {
+    const std::string table_name = EscapedField(table->Name());
     if (context.invocation.count) {
       // Damage in one table's rows is reported and the other tables are
       // still listed and counted; the command fails at the end.
@@ -115,9 +117,9 @@ int RunFields(const CommandContext& context) {
         count = &counts[next_count++];
       }
       if (!json) {
-        line.assign(table->Name());
+        line.assign(table_name);
         line.push_back('\t');
-        line.append(field->Name());
+        line.append(EscapedField(field->Name()));
         line.push_back('\t');
         line.append(KindWord(type));
         line.push_back('\t');

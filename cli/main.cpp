@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
   azl::cli::PrepareStandardStreams();
+  azl::cli::KeepRunningPastFileSizeLimit();
   // Listings can run to tens of thousands of lines; unsynchronised streams
   // keep them buffered.
   std::ios::sync_with_stdio(false);

@@ -1,10 +1,18 @@
 #include "cli/run.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/escape.h"
 
 namespace azl::cli {
 namespace {
@@ -63,18 +71,35 @@ constexpr char kDetails[] =
     "A database password is taken from the environment variable AZL_PASSWORD,\n"
     "or asked for on the terminal; never from the command line.\n"
     "\n"
+    "Control characters in names are printed escaped (\\t, \\n, \\x1b, and\n"
+    "\\\\ for a backslash in the tab-separated output); --json gives names exactly.\n"
+    "\n"
     "Exit status: 0 success, 1 database error, 2 usage error.\n";
 
+// How often a reading command reads again when another program changed the
+// file under it (error 3197), and the first pause before it does; each
+// pause is twice the one before, a third of a second in all at most.
+constexpr int kReadAttempts = 5;
+constexpr std::chrono::milliseconds kFirstPause{20};
+
 // A listing cut short by a full disk or a closed pipe must not pass for a
-// complete one.
-int FlushOutput(const Environment& env, int status) {
+// complete one; and when set or flip changed the file, the user learns how
+// much changed even though the lines saying what were lost.
+int FlushOutput(const Environment& env, const std::string& file, std::size_t changes,
+                int status) {
   if (env.out.flush()) return status;
-  env.err << "azl: cannot write the output\n";
+  env.err << "azl: cannot write the output";
+  if (changes > 0) {
+    env.err << "; " << changes << (changes == 1 ? " change was" : " changes were")
+            << " made to " << EscapedMessage(file);
+  }
+  env.err << '\n';
   return kExitFailure;
 }
 
-int RunCommand(Database& db, const Invocation& inv, const Environment& env) {
-  const CommandContext context{db, inv, env.out, env.err};
+int RunCommand(Database& db, const Invocation& inv, std::ostream& out, const Environment& env,
+               std::size_t& changes) {
+  const CommandContext context{db, inv, out, env.err, changes};
   switch (inv.command) {
     case Command::kTables: return RunTables(context);
     case Command::kFields: return RunFields(context);
@@ -86,6 +111,37 @@ int RunCommand(Database& db, const Invocation& inv, const Environment& env) {
   return kExitFailure;  // not reached: those two never open a file
 }
 
+// "azl: FILE: TEXT (error N)", after whatever output came before it.
+void ReportError(const Environment& env, const std::string& file, const std::string& text,
+                 int number) {
+  env.out.flush();
+  env.err << "azl: " << EscapedMessage(file) << ": " << EscapedMessage(text) << " (error "
+          << number << ")\n";
+}
+
+// Asks the real source once and gives the same answer to every later open
+// of the same run (a reading command may open the file again), wiping it
+// at the end.
+class AskOnce final : public PasswordSource {
+ public:
+  explicit AskOnce(PasswordSource& source) : source_(source) {}
+  ~AskOnce() override {
+    if (answer_) WipeSecret(*answer_);
+  }
+  std::optional<std::string> Password(const std::string& path) override {
+    if (!asked_) {
+      answer_ = source_.Password(path);
+      asked_ = true;
+    }
+    return answer_;
+  }
+
+ private:
+  PasswordSource& source_;
+  bool asked_ = false;
+  std::optional<std::string> answer_;
+};
+
 }  // namespace
 
 const char* UsageText() {
@@ -96,42 +152,67 @@ const char* UsageText() {
 int Run(std::span<const std::string> args, const Environment& env) {
   ParseResult parsed = ParseArgs(args);
   if (!parsed.invocation) {
-    env.err << "azl: " << parsed.error << '\n' << kSynopsis << "Run 'azl --help' for more.\n";
+    env.err << "azl: " << EscapedMessage(parsed.error) << '\n'
+            << kSynopsis << "Run 'azl --help' for more.\n";
     return kExitUsage;
   }
   const Invocation& inv = *parsed.invocation;
   if (inv.command == Command::kHelp) {
     env.out << UsageText();
-    return FlushOutput(env, kExitOk);
+    return FlushOutput(env, inv.file, 0, kExitOk);
   }
   if (inv.command == Command::kVersion) {
     env.out << "azl " AZL_VERSION "\n";
-    return FlushOutput(env, kExitOk);
+    return FlushOutput(env, inv.file, 0, kExitOk);
   }
 
+  // A command that only reads may meet another program's write under way
+  // (error 3197: what it read before the write and after do not fit). It
+  // reads again, from the start, a few times; its output is held back
+  // until a reading succeeds, so nothing is printed twice.
+  const bool read_only = inv.dry_run || inv.command == Command::kTables ||
+                         inv.command == Command::kFields;
+  AskOnce passwords(env.passwords);
+  std::size_t changes = 0;
   int status = kExitFailure;
-  try {
-    const bool read_only = inv.dry_run || inv.command == Command::kTables ||
-                           inv.command == Command::kFields;
-    std::unique_ptr<Database> db =
-        OpenDatabase(env.engine, inv.file, read_only, env.passwords, inv.ignore_lock_file);
-    if (const std::string note = db->SharingNote(); !note.empty()) {
-      env.err << "azl: " << inv.file << ": note: " << note
-              << "; what is listed may change meanwhile\n";
+  for (int attempt = 1;; ++attempt) {
+    std::ostringstream held;
+    // On a failure that stays, what was listed before it is printed, as it
+    // would have been without holding back.
+    const auto release = [&] {
+      if (read_only) env.out << held.view();
+    };
+    try {
+      std::unique_ptr<Database> db =
+          OpenDatabase(env.engine, inv.file, read_only, passwords, inv.ignore_lock_file);
+      if (const std::string note = db->SharingNote(); !note.empty() && attempt == 1) {
+        env.err << "azl: " << EscapedMessage(inv.file) << ": note: " << EscapedMessage(note)
+                << "; what is listed may change meanwhile\n";
+      }
+      status = RunCommand(*db, inv, read_only ? held : env.out, env, changes);
+      db->Close();
+      release();
+      break;
+    } catch (const EngineError& error) {
+      if (read_only && error.number() == ErrorNumber::kChangedMeanwhile &&
+          attempt < kReadAttempts) {
+        std::this_thread::sleep_for(kFirstPause * (1 << (attempt - 1)));
+        continue;
+      }
+      release();
+      ReportError(env, inv.file, error.text(), error.number());
+    } catch (const std::bad_alloc&) {
+      release();
+      ReportError(env, inv.file, "There is not enough memory to go on.",
+                  ErrorNumber::kOutOfMemory);
+    } catch (const std::exception& error) {
+      release();
+      ReportError(env, inv.file, std::string("Internal error: ") + error.what(),
+                  ErrorNumber::kInvalidOperation);
     }
-    status = RunCommand(*db, inv, env);
-    db->Close();
-  } catch (const EngineError& error) {
-    env.out.flush();
-    env.err << "azl: " << inv.file << ": " << error.text() << " (error " << error.number()
-            << ")\n";
-    return kExitFailure;
-  } catch (const std::exception& error) {
-    env.out.flush();
-    env.err << "azl: " << inv.file << ": " << error.what() << '\n';
-    return kExitFailure;
+    return FlushOutput(env, inv.file, changes, kExitFailure);
   }
-  return FlushOutput(env, status);
+  return FlushOutput(env, inv.file, changes, status);
 }
 
 }  // namespace azl::cli

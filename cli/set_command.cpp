@@ -19,12 +19,14 @@ struct Change {
 };
 
 // Prints a change line for each field whose value now differs from its old
-// one; with known_value (a dry run), for every change, with that value.
+// one, and counts it as made; with known_value (a dry run), for every
+// change, with that value, counting none.
 void PrintChanges(const CommandContext& context, const TableDef& table,
                   const std::vector<Change>& changes, std::optional<Truth> known_value) {
   for (const Change& c : changes) {
     const Truth now = known_value ? *known_value : c.field->AllowZeroLength();
     if ((now != kFalse) == (c.old_value != kFalse)) continue;
+    if (!known_value) ++context.changes_made;
     WriteChangeLine(context.out, table.Name(), c.field->Name(), c.type, c.old_value, now);
   }
 }

@@ -210,10 +210,10 @@ TEST(FlipCommandTest, NoSuchTextOrMemoFieldIsAnError) {
     std::string message;
   };
   const Case kCases[] = {
-      {"Nope", "azl: db.mdb: table Inventory has no text or memo field named Nope\n"},
-      {"L", "azl: db.mdb: table Inventory has no text or memo field named L\n"},  // a Long
-      {"T", "azl: db.mdb: table Inventory has no text or memo field named T\n"},  // a prefix
-      {"CODE", "azl: db.mdb: table Inventory has no text or memo field named CODE\n"},
+      {"Nope", "azl: db.mdb: table Inventory has no text or memo field named Nope (error 3265)\n"},
+      {"L", "azl: db.mdb: table Inventory has no text or memo field named L (error 3265)\n"},  // a Long
+      {"T", "azl: db.mdb: table Inventory has no text or memo field named T (error 3265)\n"},  // a prefix
+      {"CODE", "azl: db.mdb: table Inventory has no text or memo field named CODE (error 3265)\n"},
   };
   MemoryEngine engine;
   AddInventory(engine);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/escape.h"
+
 namespace azl::cli {
 
 void WarnOfZeroLengthStrings(const CommandContext& context, TableDef& table,
@@ -10,8 +12,9 @@ void WarnOfZeroLengthStrings(const CommandContext& context, TableDef& table,
   try {
     counts = table.CountEmptyValues();
   } catch (const EngineError& error) {
-    context.err << "azl: " << context.invocation.file << ": warning: cannot count the "
-                << "zero-length strings of " << table.Name() << ": " << error.text()
+    context.err << "azl: " << EscapedMessage(context.invocation.file)
+                << ": warning: cannot count the zero-length strings of "
+                << EscapedMessage(table.Name()) << ": " << EscapedMessage(error.text())
                 << " (error " << error.number() << ")\n";
     return;
   }
@@ -20,8 +23,9 @@ void WarnOfZeroLengthStrings(const CommandContext& context, TableDef& table,
       return NamesEqual(c.field, setting.field);
     });
     if (it == counts.end() || it->zero_length == 0) continue;
-    context.err << "azl: " << context.invocation.file << ": warning: " << table.Name() << '\t'
-                << it->field << '\t' << it->zero_length
+    context.err << "azl: " << EscapedMessage(context.invocation.file)
+                << ": warning: " << EscapedField(table.Name()) << '\t'
+                << EscapedField(it->field) << '\t' << it->zero_length
                 << (it->zero_length == 1 ? " row holds" : " rows hold")
                 << " a zero-length string\n";
   }

@@ -63,7 +63,7 @@ const char kJet4[] = "real/jet4-4-tables-azl-mixed.mdb";
 const char kJet3[] = "real/jet3-4-tables-azl-mixed.mdb";
 
 const DamageCase kDamageCases[] = {
-    {"TruncatedMidPage", kJet4, [](std::string& b) { b.resize(b.size() / 2 + 100); },
+    {"TruncatedMidPage", kJet4, [](std::string& b) { b.resize(2 * kJet4Page + 100); },
      Stage::kOpen, nullptr, ErrorNumber::kNotDatabase},
     {"TruncatedToTenPages", kJet4, [](std::string& b) { b.resize(10 * kJet4Page); },
      Stage::kOpen, nullptr, ErrorNumber::kNotDatabase},

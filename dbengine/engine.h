@@ -74,6 +74,8 @@ inline constexpr int kReadOnly = 3027;         // a write to a database opened r
 inline constexpr int kItemNotFound = 3265;     // no table of that name
 inline constexpr int kObjectClosed = 3420;     // the database is closed
 inline constexpr int kInvalidOperation = 3219; // e.g. AllowZeroLength on a calculated field
+inline constexpr int kChangedMeanwhile = 3197; // another program wrote while we read
+inline constexpr int kOutOfMemory = 3035;      // memory ran out
 }  // namespace ErrorNumber
 
 // An error that carries a number and a text, as the engine's errors and the

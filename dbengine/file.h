@@ -42,6 +42,18 @@ class File {
   // never written, stored nowhere, read as zeros. False wherever that cannot
   // be told, which is always safe: the caller only reads more.
   virtual bool IsHole(std::uint64_t /*offset*/, std::uint64_t /*length*/) const { return false; }
+
+  // Whether someone else has changed the file since it was opened, or has
+  // it open for writing now: a reader that meets damage asks this to tell a
+  // write under way from a damaged file. Only meaningful for a file opened
+  // for reading (our own writes change it too). Files in memory never change
+  // behind our back.
+  virtual bool ChangedByOthers() const { return false; }
+
+  // Fails (kReplaced) when the path the file was opened by no longer leads
+  // to it: renamed, deleted, or another file put in its place. Writes made
+  // meanwhile went to the file we hold, not to the one the path names now.
+  virtual Status CheckStillAtPath() const { return Status::Ok(); }
 };
 
 // How a DiskFile is opened. Every mode lets other processes open the file
@@ -71,10 +83,16 @@ enum class LockKind { kShared, kExclusive };
 // one never drops another's locks. Every lock ends when the file is closed.
 class DiskFile final : public File {
  public:
+  // Never waits: anything but a regular file (a FIFO, a device) is refused
+  // before it could block. With follow_links false, a symbolic link as the
+  // last component is refused too (kCorruption), not followed. Opening for writing a file that has no write
+  // permission bit at all is refused with kNoPermission even where we could
+  // (as root), as Windows refuses a file with the read-only attribute.
   // Errors: kNotFound, kInvalidPath (not a valid name), kNoPermission,
   // kInUse (another program opened it without sharing), kCorruption for a
   // folder or anything but a regular file, kIoError.
-  static Result<std::unique_ptr<DiskFile>> Open(const std::string& path, OpenMode mode);
+  static Result<std::unique_ptr<DiskFile>> Open(const std::string& path, OpenMode mode,
+                                                bool follow_links = true);
 
   ~DiskFile() override;
   DiskFile(const DiskFile&) = delete;
@@ -88,6 +106,8 @@ class DiskFile final : public File {
   // POSIX asks the file system (SEEK_DATA); Win32 answers false, as files
   // there are sparse only when made so on purpose.
   bool IsHole(std::uint64_t offset, std::uint64_t length) const override;
+  bool ChangedByOthers() const override;
+  Status CheckStillAtPath() const override;
 
   // The one-writer lock: exclusive, for as long as the file stays open, or
   // kInUse at once when another open file holds it. It never stops anyone
@@ -97,7 +117,8 @@ class DiskFile final : public File {
   Status TryLockExclusive();
 
   // Locks length bytes from offset without waiting: kInUse when another open
-  // file holds a conflicting lock on any of them. The range may lie past the
+  // file holds a conflicting lock on any of them, kNotSupported when the
+  // file system keeps no byte-range locks. The range may lie past the
   // end of the file. Ranges locked on Windows cannot be read or written
   // through other handles, so lock only bytes that hold no data.
   // REQUIRES: length > 0 and offset + length < 2^63.
@@ -106,26 +127,46 @@ class DiskFile final : public File {
   // Ends a lock taken by TryLockRange with exactly this offset and length.
   Status UnlockRange(std::uint64_t offset, std::uint64_t length);
 
-  // Whether another open file holds a lock on any of the bytes.
+  // Whether another open file holds a lock on any of the bytes
+  // (kNotSupported when the file system cannot tell).
   // REQUIRES: this file holds no lock on them (Windows tells only by trying).
   Result<bool> IsRangeLocked(std::uint64_t offset, std::uint64_t length) const;
 
   // Whether this open made the file (kReadWriteCreate on a missing file).
   bool created() const { return created_; }
 
+  // What the file was when opened, to tell later whether it changed or was
+  // replaced: the file's identity, size and times (POSIX st_dev, st_ino,
+  // st_size, st_mtim, st_ctim; on Windows the volume, file index, size and
+  // last-write time).
+  struct Identity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_ns = 0, changed_ns = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+  const Identity& opened() const { return opened_; }
+  const std::string& path() const { return path_; }
+
  private:
   // handle: a file descriptor (POSIX) or a HANDLE (Win32).
-  DiskFile(std::intptr_t handle, std::string path, bool created)
-      : handle_(handle), path_(std::move(path)), created_(created) {}
+  DiskFile(std::intptr_t handle, std::string path, bool created, Identity opened)
+      : handle_(handle), path_(std::move(path)), created_(created), opened_(opened) {}
 
   std::intptr_t handle_;
   std::string path_;
   bool created_;
+  Identity opened_;
+  bool writer_lock_held_ = false;
 };
 
 // Whether new files may be made in folder ("" is the working folder): a
 // database in a folder we may not write to opens read-only.
 bool FolderIsWritable(const std::string& folder);
+
+// The path with every symbolic link resolved (and made absolute), or the
+// path itself when that fails: what the read-only rule and the lock file
+// are decided on, so that a link placed elsewhere changes neither.
+std::string RealPath(const std::string& path);
 
 // A UTF-8 path as std::filesystem takes it. (On Windows, constructing a
 // path from std::string would read it in the ANSI code page.)

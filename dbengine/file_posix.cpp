@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace azl::jet {
@@ -32,6 +33,19 @@ constexpr int kSetLock = F_SETLK;
 constexpr int kGetLock = F_GETLK;
 #endif
 
+// Errors that say the file system keeps no byte-range locks, as opposed to
+// a lock that is simply taken.
+bool LockingUnsupported(int err) {
+  return err == ENOLCK || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ||
+         err == ENOTSUP;
+}
+
+Status NoLocking(const std::string& path, int err) {
+  return Status::Error(Code::kNotSupported, "the file system holding '" + path +
+                                                "' keeps no byte-range locks (" +
+                                                std::strerror(err) + ")");
+}
+
 Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t length,
                     const std::string& path) {
   struct flock range {};
@@ -47,15 +61,41 @@ Status SetRangeLock(int fd, short type, std::uint64_t offset, std::uint64_t leng
                                              std::to_string(offset + length - 1) +
                                              " are locked by another user");
     }
+    if (LockingUnsupported(errno)) return NoLocking(path, errno);
     return IoError("cannot lock", path, errno);
   }
   return Status::Ok();
 }
 
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+std::int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+DiskFile::Identity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim),
+          Nanoseconds(st.st_ctim)};
+}
+
+constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+
 }  // namespace
 
-Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode) {
-  const int flags = O_CLOEXEC | (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode,
+                                                 bool follow_links) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait for its other end
+  // before the regular-file check below could refuse it. It is cleared
+  // again once the file is known to be regular.
+  const int flags = O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW) |
+                    (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
   int fd = -1;
   bool created = false;
   // Made here (O_EXCL succeeds), or there already: only the first tells
@@ -85,6 +125,9 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
       return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
     }
     if (err == EISDIR) return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+    if (err == ELOOP && !follow_links) {
+      return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
+    }
     if (err == ENAMETOOLONG) {
       return Status::Error(Code::kInvalidPath, "the name '" + path + "' is too long");
     }
@@ -98,9 +141,19 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return Status::Error(Code::kCorruption, "'" + path + "' is not a regular file");
+    return Status::Error(Code::kCorruption, "'" + path + "' is " + KindOf(st.st_mode) +
+                                                ", not a regular file");
   }
-  return std::unique_ptr<DiskFile>(new DiskFile(fd, path, created));
+  // A file nobody may write is not written, even by a user the system lets
+  // write anything: its owner made it read-only on purpose.
+  if (mode != OpenMode::kRead && !created && (st.st_mode & kAnyWriteBit) == 0) {
+    ::close(fd);
+    return Status::Error(Code::kNoPermission, "'" + path + "' has no write permission");
+  }
+  // Reads and writes of a regular file never wait anyway; the flag goes so
+  // that a file system which honours it never answers EAGAIN.
+  if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return std::unique_ptr<DiskFile>(new DiskFile(fd, path, created, IdentityOf(st)));
 }
 
 DiskFile::~DiskFile() { ::close(static_cast<int>(handle_)); }
@@ -115,6 +168,43 @@ Status DiskFile::TryLockExclusive() {
       return Status::Error(Code::kInUse, "another process has it open for writing");
     }
     return IoError("cannot lock", path_, errno);
+  }
+  writer_lock_held_ = true;
+  return Status::Ok();
+}
+
+bool DiskFile::ChangedByOthers() const {
+  const int fd = static_cast<int>(handle_);
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || IdentityOf(now) != opened_) return true;
+  // File times tick coarsely (a few milliseconds), so a write within the
+  // tick of an earlier one may leave them as they were: a writer of ours
+  // that has the file open says so by its lock. (Asked only by readers,
+  // which never hold that lock themselves.)
+  if (writer_lock_held_) return false;
+  while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK;
+  }
+  ::flock(fd, LOCK_UN);
+  return false;
+}
+
+Status DiskFile::CheckStillAtPath() const {
+  struct stat named;
+  if (::stat(path_.c_str(), &named) != 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+      return Status::Error(Code::kReplaced, "no file is at '" + path_ +
+                                                "' any more: it was deleted or renamed while open");
+    }
+    return IoError("cannot examine", path_, err);
+  }
+  if (static_cast<std::uint64_t>(named.st_dev) != opened_.device ||
+      static_cast<std::uint64_t>(named.st_ino) != opened_.inode) {
+    return Status::Error(Code::kReplaced, "'" + path_ +
+                                              "' now names another file: the one opened was "
+                                              "renamed over or replaced while open");
   }
   return Status::Ok();
 }
@@ -137,6 +227,7 @@ Result<bool> DiskFile::IsRangeLocked(std::uint64_t offset, std::uint64_t length)
   range.l_pid = 0;
   while (::fcntl(static_cast<int>(handle_), kGetLock, &range) != 0) {
     if (errno == EINTR) continue;
+    if (LockingUnsupported(errno)) return NoLocking(path_, errno);
     return IoError("cannot test the locks of", path_, errno);
   }
   return range.l_type != F_UNLCK;
@@ -207,6 +298,14 @@ Status DiskFile::Truncate(std::uint64_t size) {
 
 bool FolderIsWritable(const std::string& folder) {
   return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
 }
 
 }  // namespace azl::jet

@@ -82,9 +82,24 @@ Status SetRangeLock(HANDLE h, std::uint64_t offset, std::uint64_t length, DWORD 
   return Status::Ok();
 }
 
+// Size and last-write time; Windows gives no change time, and the file's
+// identity cannot change while we hold it (see CheckStillAtPath).
+bool IdentityOf(HANDLE h, DiskFile::Identity* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  out->device = info.dwVolumeSerialNumber;
+  out->inode = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  out->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  out->modified_ns = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+      info.ftLastWriteTime.dwLowDateTime);
+  return true;
+}
+
 }  // namespace
 
-Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode) {
+Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMode mode,
+                                                 bool follow_links) {
   const std::optional<std::wstring> wide = Wide(path);
   if (!wide || wide->empty()) {
     return Status::Error(Code::kInvalidPath, "'" + path + "' is not a valid file name");
@@ -92,6 +107,10 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
   const DWORD attributes = GetFileAttributesW(wide->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+  }
+  if (!follow_links && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
   }
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == OpenMode::kReadWriteCreate ? OPEN_ALWAYS : OPEN_EXISTING;
@@ -119,11 +138,16 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
   }
   // OPEN_ALWAYS says whether the file was there already.
   const bool created = mode == OpenMode::kReadWriteCreate && GetLastError() != ERROR_ALREADY_EXISTS;
+  // CreateFileW never waits on a pipe's other end; what is not a disk file
+  // is refused here.
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     return Status::Error(Code::kCorruption, "'" + path + "' is not a regular file");
   }
-  return std::unique_ptr<DiskFile>(new DiskFile(reinterpret_cast<std::intptr_t>(h), path, created));
+  Identity opened;
+  IdentityOf(h, &opened);
+  return std::unique_ptr<DiskFile>(
+      new DiskFile(reinterpret_cast<std::intptr_t>(h), path, created, opened));
 }
 
 DiskFile::~DiskFile() { CloseHandle(H(handle_)); }
@@ -133,8 +157,27 @@ Status DiskFile::TryLockExclusive() {
   if (s.code() == Code::kInUse) {
     return Status::Error(Code::kInUse, "another process has it open for writing");
   }
+  if (s.ok()) writer_lock_held_ = true;
   return s;
 }
+
+bool DiskFile::ChangedByOthers() const {
+  Identity now;
+  if (!IdentityOf(H(handle_), &now) || now != opened_) return true;
+  if (writer_lock_held_) return false;
+  // A writer of ours holds its lock byte for as long as it has the file open.
+  const Status s = SetRangeLock(H(handle_), kWriterLockOffset, 1, 0, path_);
+  if (s.code() == Code::kInUse) return true;
+  if (s.ok()) {
+    OVERLAPPED at = At(kWriterLockOffset);
+    UnlockFileEx(H(handle_), 0, 1, 0, &at);
+  }
+  return false;
+}
+
+// Every open here leaves out FILE_SHARE_DELETE, so nobody can rename or
+// delete the file while we hold it: the path still leads to it.
+Status DiskFile::CheckStillAtPath() const { return Status::Ok(); }
 
 Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {
   return SetRangeLock(H(handle_), offset, length,
@@ -230,6 +273,12 @@ bool FolderIsWritable(const std::string& folder) {
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
+}
+
+std::string RealPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(PathFromUtf8(path), ec);
+  return ec ? path : PathToUtf8(real);
 }
 
 }  // namespace azl::jet

@@ -326,6 +326,16 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
     case Code::kAfterCommit:
       return EngineError(ErrorNumber::kIoError,
                          "The change to " + file + " was made, but " + why + ".");
+    case Code::kReplaced:
+      return EngineError(ErrorNumber::kIoError,
+                         "The changes were written to the file that was opened as " + file +
+                             ", but that name no longer leads to it (" + why +
+                             "); look for them there, not in whatever " + file +
+                             " names now.");
+    case Code::kChangedMeanwhile:
+      return EngineError(ErrorNumber::kChangedMeanwhile,
+                         "Another program changed " + file + " while it was being read (" +
+                             why + "); read it again.");
     case Code::kIoError:
     case Code::kOk:
       break;
@@ -338,10 +348,14 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
   AZL_RETURN_IF_ERROR(CheckPath(path));
 
   // A file, or a folder, we may not write to opens read-only: the user can
-  // still look, and the first write says why it cannot be made.
+  // still look, and the first write says why it cannot be made. Both are
+  // the real ones, links resolved: a link in a folder we may write to leads
+  // no way round the rule, and the lock file lies beside the real file,
+  // where every other user of the database looks for it.
+  const std::string real_path = RealPath(path);
   bool read_only = options.read_only;
   if (!read_only) {
-    const fs::path folder = PathFromUtf8(path).parent_path();
+    const fs::path folder = PathFromUtf8(real_path).parent_path();
     if (!FolderIsWritable(PathToUtf8(folder))) read_only = true;
   }
   auto file = DiskFile::Open(path, read_only ? OpenMode::kRead : OpenMode::kReadWrite);
@@ -359,12 +373,12 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
     AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
     // And no other engine's user beside us.
     if (!options.ignore_lock_file && LockFilesHonoured()) {
-      auto taken = LockFileClaim::Take(LockFilePath(path), ThisComputerName());
+      auto taken = LockFileClaim::Take(LockFilePath(real_path), ThisComputerName());
       if (!taken.ok()) return taken.status();
       claim = std::move(*taken);
     }
   } else if (LockFilesHonoured()) {
-    const LockFileReport report = InspectLockFile(LockFilePath(path));
+    const LockFileReport report = InspectLockFile(LockFilePath(real_path));
     switch (report.state) {
       case LockFileReport::State::kFree: break;
       case LockFileReport::State::kInUse:
@@ -423,7 +437,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->pages_ = std::move(*pages);
 
   auto catalog = Catalog::Read(*s->pages_, s->codec_);
-  if (!catalog.ok()) return catalog.status();
+  if (!catalog.ok()) return s->Explained(catalog.status());
   s->catalog_ = std::move(*catalog);
 
   s->tables_.reserve(s->catalog_.tables.size());
@@ -467,7 +481,21 @@ void DatabaseState::CheckOpen() const {
   }
 }
 
-void DatabaseState::Throw(const Status& status) const { throw ToEngineError(status, path_); }
+Status DatabaseState::Explained(const Status& status) const {
+  // A writer of ours never leaves a reader damage to see, but what a reader
+  // read before a write and what it reads after may not fit together: a
+  // catalog row read at open can point at a blob since given back.
+  if (status.code() != Code::kCorruption || !read_only_ || pages_ == nullptr ||
+      !pages_->file().ChangedByOthers()) {
+    return status;
+  }
+  return Status::Error(Code::kChangedMeanwhile,
+                       "what looked like damage: " + status.message());
+}
+
+void DatabaseState::Throw(const Status& status) const {
+  throw ToEngineError(Explained(status), path_);
+}
 
 std::optional<std::size_t> DatabaseState::FindTable(std::string_view name) const {
   std::optional<std::size_t> found;
@@ -654,6 +682,7 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
 
 Result<PropertyWrite> DatabaseState::Plan(std::size_t table, std::vector<ColumnSetting> settings,
                                           PageSource& pages) {
+  AZL_RETURN_IF_ERROR(pages_->CheckWholePages());
   TableState& t = tables_[table];
   // Other writes may have moved this table's rows within their pages since
   // they were read, so where things are is read afresh.
@@ -734,6 +763,7 @@ Status DatabaseState::WriteBulk() {
   const Status earlier = std::exchange(bulk_after_commit_, Status::Ok());
   if (!batch || batch->empty()) return earlier;
 
+  wrote_ = true;
   Status s = batch->WriteNewPages(*pages_);
   bool synced = false;
   if (s.ok() && batch->NeedsSyncAfterNewPages()) {
@@ -793,6 +823,9 @@ Status DatabaseState::FreeUnreferenced() {
 
 Status DatabaseState::Sync() {
   AZL_RETURN_IF_ERROR(pages_->Sync());
+  // Changes made through a name that meanwhile went to another file (or to
+  // none) are in the file we hold, where the user will not look.
+  if (wrote_) AZL_RETURN_IF_ERROR(pages_->file().CheckStillAtPath());
   if (unreferenced_.empty() || write_failed_) return Status::Ok();
   // Every commit is durable now, so the rows they left behind may go. The
   // freeing is not synced in turn (write_plan.h, rule 7): lost, it leaves

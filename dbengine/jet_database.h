@@ -143,11 +143,19 @@ class DatabaseState {
   Status PlanOnly(std::size_t table, std::vector<ColumnSetting> settings);
 
   // Makes every write so far durable, then frees the rows that allows
-  // (and syncs again). A failure to free is reported as kAfterCommit.
+  // (and syncs again). A failure to free is reported as kAfterCommit; when
+  // this session wrote and the path no longer leads to the file, kReplaced.
   Status Sync();
 
-  // Throws EngineError for the status (which must not be OK).
+  // Throws EngineError for the status (which must not be OK), after
+  // Explained.
   [[noreturn]] void Throw(const Status& status) const;
+
+  // Damage met by a reader while another program changed the file
+  // (File::ChangedByOthers) becomes kChangedMeanwhile: it may be no damage
+  // at all, only a write under way, and reading again may well work. Any
+  // other status comes back as it is.
+  Status Explained(const Status& status) const;
 
  private:
   DatabaseState() = default;
@@ -192,6 +200,7 @@ class DatabaseState {
   bool open_ = false;
   bool read_only_ = false;
   bool write_failed_ = false;
+  bool wrote_ = false;  // some write of this session reached the file
   std::string sharing_note_;
   // Long-value pages of LvProp that this session's writes left with room
   // (rows appended, old rows freed), newest last.

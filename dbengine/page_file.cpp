@@ -17,9 +17,6 @@ Result<std::unique_ptr<PageFile>> PageFile::Open(std::unique_ptr<File> file,
                                                  std::unique_ptr<PageCipher> cipher) {
   const std::uint64_t size = file->Size();
   const std::size_t page_size = header.layout->page_size;
-  if (size % page_size != 0) {
-    return Corrupt(-1, static_cast<std::int64_t>(size), "file size (not a whole number of pages)");
-  }
   const std::uint64_t pages = size / page_size;
   // Row pointers hold 24-bit page numbers; a bigger file is not one of ours.
   if (pages < 3 || pages > 0xFFFFFF) {
@@ -27,7 +24,7 @@ Result<std::unique_ptr<PageFile>> PageFile::Open(std::unique_ptr<File> file,
   }
   std::unique_ptr<PageFile> pf(new PageFile(std::move(file), header,
                                             static_cast<std::uint32_t>(pages),
-                                            cache_pages == 0 ? 1 : cache_pages,
+                                            size % page_size, cache_pages == 0 ? 1 : cache_pages,
                                             std::move(cipher)));
   // Cheap check that also catches encodings we do not know: page 1 is the
   // global usage map's data page and page 2 the catalog's definition.
@@ -86,30 +83,55 @@ Result<PageRef> PageSource::ReadTyped(PageNo page, std::uint8_t type, const char
   return r;
 }
 
-Status PageFile::Write(PageNo page, const PageRef& image) {
-  if (encoded()) return Write(page, Bytes(*image));
-  if (page.is_none() || page.value() > page_count_ || page.value() == 0 ||
-      image->size() != page_size()) {
+Status PageFile::CheckWholePages() const {
+  if (partial_page_bytes_ == 0) return Status::Ok();
+  return Status::Error(
+      Code::kCannotChange,
+      "the file ends in " + std::to_string(partial_page_bytes_) +
+          " bytes that are not a whole page (as a write that failed part-way leaves them); "
+          "it reads as before, but takes no change until it is repaired (Compact and Repair "
+          "in Access)");
+}
+
+Status PageFile::CheckWrite(PageNo page, std::size_t size) const {
+  if (page.is_none() || page.value() > page_count_ || page.value() == 0 || size != page_size()) {
     return Status::Error(Code::kInvalidArgument, "write of page " + ToString(page) + " refused");
   }
-  AZL_RETURN_IF_ERROR(
-      file_->WriteAt(static_cast<std::uint64_t>(page.value()) * page_size(), *image));
+  return CheckWholePages();
+}
+
+Status PageFile::WriteStored(PageNo page, Bytes stored) {
+  const std::uint64_t at = static_cast<std::uint64_t>(page.value()) * page_size();
+  if (Status s = file_->WriteAt(at, stored); !s.ok()) {
+    // A file-size limit or a full disk may have let part of the new page in.
+    // Nothing refers to an appended page yet, so cutting it off loses nothing.
+    if (page.value() == page_count_) {
+      if (Status cut = file_->Truncate(at); !cut.ok()) {
+        return Status::Error(s.code(), s.message() + "; cutting the file back to " +
+                                           std::to_string(page_count_) +
+                                           " whole pages failed too (" + cut.message() + ")");
+      }
+    }
+    return s;
+  }
   if (page.value() == page_count_) ++page_count_;
+  return Status::Ok();
+}
+
+Status PageFile::Write(PageNo page, const PageRef& image) {
+  if (encoded()) return Write(page, Bytes(*image));
+  AZL_RETURN_IF_ERROR(CheckWrite(page, image->size()));
+  AZL_RETURN_IF_ERROR(WriteStored(page, *image));
   Remember(page.value(), image);
   return Status::Ok();
 }
 
 Status PageFile::Write(PageNo page, Bytes image) {
-  if (page.is_none() || page.value() > page_count_ || page.value() == 0 ||
-      image.size() != page_size()) {
-    return Status::Error(Code::kInvalidArgument, "write of page " + ToString(page) + " refused");
-  }
+  AZL_RETURN_IF_ERROR(CheckWrite(page, image.size()));
   PageImage encoded(image.begin(), image.end());
   Encode(page.value(), encoded);
   if (cipher_ != nullptr) AZL_RETURN_IF_ERROR(cipher_->Encrypt(page.value(), encoded));
-  AZL_RETURN_IF_ERROR(
-      file_->WriteAt(static_cast<std::uint64_t>(page.value()) * page_size(), encoded));
-  if (page.value() == page_count_) ++page_count_;
+  AZL_RETURN_IF_ERROR(WriteStored(page, encoded));
   Remember(page.value(), std::make_shared<PageImage>(image.begin(), image.end()));
   return Status::Ok();
 }

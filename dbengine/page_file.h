@@ -18,9 +18,13 @@
 // Invariants:
 //   1. Every page number is checked against the page count before any read;
 //      a number past the end is damage (kCorruption), not an I/O error.
-//   2. The page count starts as the file size at open, which must be a whole
-//      number of pages, and grows by one with each Write that appends a page
-//      at the end; nothing else changes it.
+//   2. The page count starts as the whole pages of the file at open, and
+//      grows by one with each Write that appends a page at the end; nothing
+//      else changes it. Bytes past the last whole page (what a page append
+//      that failed part-way leaves, which other readers pass over too) are
+//      never read, and while they are there nothing is written.
+//   4. A page append that fails cuts the file back to its size before it, so
+//      a failed write never leaves part of a page behind.
 //   3. A page handed out is immutable; Write replaces the cached image.
 #ifndef AZLEDIT_DBENGINE_PAGE_FILE_H_
 #define AZLEDIT_DBENGINE_PAGE_FILE_H_
@@ -90,8 +94,8 @@ class PageSource {
 class PageFile final : public PageSource {
  public:
   // Takes the file; the header must have been read from its page 0. Fails
-  // (kCorruption) unless the size is a whole number of pages, at least three,
-  // and pages 1 and 2 decode to a data page and a table definition.
+  // (kCorruption) unless the file holds at least three whole pages, and
+  // pages 1 and 2 decode to a data page and a table definition.
   // An Office-encrypted file needs its cipher (office_crypto.h); PageFile
   // owns it, so its keys are wiped when the file is closed.
   static Result<std::unique_ptr<PageFile>> Open(std::unique_ptr<File> file,
@@ -103,11 +107,22 @@ class PageFile final : public PageSource {
   std::uint32_t page_count() const override { return page_count_; }
   bool encoded() const { return page_key_ != 0 || cipher_ != nullptr; }
 
+  // Bytes past the last whole page at open; while there are any, Write
+  // refuses (kCannotChange).
+  std::uint64_t partial_page_bytes() const { return partial_page_bytes_; }
+  // The refusal Write gives while partial_page_bytes() is not 0 (OK when it is).
+  Status CheckWholePages() const;
+
+  // The file underneath, for what only it can tell (File::ChangedByOthers,
+  // File::CheckStillAtPath).
+  const File& file() const { return *file_; }
+
   Result<PageRef> Read(PageNo page) override;
   bool IsHole(PageNo page) override;
 
   // Writes a whole decoded page image (encoding it as the file requires).
-  // page may be page_count() to append a page.
+  // page may be page_count() to append a page; if that fails, the file is
+  // cut back to page_count() pages.
   // REQUIRES: image.size() == page_size().
   Status Write(PageNo page, Bytes image);
   // The same for an image already shared: the cache keeps it as it is.
@@ -120,12 +135,18 @@ class PageFile final : public PageSource {
 
  private:
   PageFile(std::unique_ptr<File> file, const DbHeader& header, std::uint32_t page_count,
-           std::size_t cache_pages, std::unique_ptr<PageCipher> cipher)
+           std::uint64_t partial_page_bytes, std::size_t cache_pages,
+           std::unique_ptr<PageCipher> cipher)
       : file_(std::move(file)), layout_(header.layout),
         page_key_(header.office_encrypted ? 0 : header.page_key), cipher_(std::move(cipher)),
-        page_count_(page_count), cache_capacity_(cache_pages) {}
+        page_count_(page_count), partial_page_bytes_(partial_page_bytes),
+        cache_capacity_(cache_pages) {}
 
   void Encode(std::uint32_t page, std::span<std::uint8_t> image) const;
+  // The checks every Write makes before touching the file.
+  Status CheckWrite(PageNo page, std::size_t size) const;
+  // Writes the stored form of a page; an append that fails is cut off again.
+  Status WriteStored(PageNo page, Bytes stored);
   void Remember(std::uint32_t page, PageRef image);
 
   std::unique_ptr<File> file_;
@@ -133,6 +154,7 @@ class PageFile final : public PageSource {
   std::uint32_t page_key_;  // Jet RC4 encoding; 0 = none
   std::unique_ptr<PageCipher> cipher_;
   std::uint32_t page_count_;
+  std::uint64_t partial_page_bytes_;
   std::size_t cache_capacity_;
   std::unordered_map<std::uint32_t, PageRef> cache_;
   std::deque<std::uint32_t> cache_order_;  // oldest first

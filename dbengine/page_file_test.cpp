@@ -103,7 +103,7 @@ TEST(PageFileTest, OpenChecksSizeAndTheFirstPages) {
     ByteVec bytes;
     std::uint32_t key;
   } cases[] = {
-      {"not a whole number of pages", [] { auto b = EncodedFile(4, 0); b.pop_back(); return b; }(), 0},
+      {"fewer than three whole pages", [] { auto b = EncodedFile(3, 0); b.pop_back(); return b; }(), 0},
       {"fewer than three pages", ByteVec(2 * 4096, 0), 0},
       {"page 2 is no table definition", [] { auto b = EncodedFile(4, 0); b[2 * 4096] = 1; return b; }(), 0},
       // Decoding with the wrong key turns pages 1 and 2 into noise.
@@ -117,6 +117,60 @@ TEST(PageFileTest, OpenChecksSizeAndTheFirstPages) {
     auto pf = PageFile::Open(std::make_unique<MemoryFile>(c.bytes), h);
     ASSERT_FALSE(pf.ok());
     EXPECT_EQ(pf.status().code(), Code::kCorruption);
+  }
+}
+
+// Writes of at most `limit` bytes past `cap` get in, then fail: a file-size
+// limit or a full disk met part-way through a page.
+class CappedFile final : public File {
+ public:
+  CappedFile(ByteVec bytes, std::uint64_t cap) : base_(std::move(bytes)), cap_(cap) {}
+  std::uint64_t Size() const override { return base_.Size(); }
+  Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override {
+    return base_.ReadAt(offset, out);
+  }
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override {
+    if (offset + data.size() <= cap_) return base_.WriteAt(offset, data);
+    if (offset < cap_) AZL_RETURN_IF_ERROR(base_.WriteAt(offset, data.first(cap_ - offset)));
+    return Status::Error(Code::kIoError, "file too large");
+  }
+  Status Sync() override { return Status::Ok(); }
+  Status Truncate(std::uint64_t size) override { return base_.Truncate(size); }
+  const MemoryFile& base() const { return base_; }
+
+ private:
+  MemoryFile base_;
+  std::uint64_t cap_;
+};
+
+TEST(PageFileTest, AFailedAppendLeavesNoPartOfAPage) {
+  const ByteVec original = EncodedFile(4, 0);
+  DbHeader h;
+  h.layout = &kJet4Layout;
+  auto owned = std::make_unique<CappedFile>(original, 4 * 4096 + 1000);
+  const CappedFile& file = *owned;
+  auto pf = PageFile::Open(std::move(owned), h);
+  ASSERT_TRUE(pf.ok());
+  const ByteVec image = DataPageImage(kJet4Layout, 0, {});
+  EXPECT_EQ((*pf)->Write(PageNo(4), image).code(), Code::kIoError);
+  EXPECT_TRUE(file.base().bytes() == original);
+  EXPECT_EQ((*pf)->page_count(), 4u);
+}
+
+TEST(PageFileTest, APartialLastPageIsPassedOverAndStopsWrites) {
+  ByteVec bytes = EncodedFile(5, 0);
+  bytes.resize(bytes.size() + 1234, 0xAB);
+  auto pf = OpenBytes(bytes, 0);
+  ASSERT_TRUE(pf);
+  EXPECT_EQ(pf->page_count(), 5u);
+  EXPECT_EQ(pf->partial_page_bytes(), 1234u);
+  EXPECT_TRUE(pf->Read(PageNo(4)).ok());
+  EXPECT_EQ(pf->Read(PageNo(5)).status().code(), Code::kCorruption);
+  const ByteVec image = DataPageImage(kJet4Layout, 0, {});
+  for (std::uint32_t page : {3u, 5u}) {
+    const Status s = pf->Write(PageNo(page), image);
+    EXPECT_EQ(s.code(), Code::kCannotChange) << page;
+    EXPECT_NE(s.message().find("1234 bytes"), std::string::npos) << s.message();
   }
 }
 

@@ -2,8 +2,9 @@
 // side of living beside other users of a database (see lock_file.h for what
 // the bytes and the locks mean).
 //
-// range_lock_posix.cpp is the only code that makes these calls on POSIX
-// systems; a Win32 twin implements the same interface with LockFileEx.
+// range_lock_posix.cpp implements it on POSIX systems over DiskFile
+// (file.h), which makes the calls; a Win32 twin would do the same over
+// DiskFile's LockFileEx locks.
 //
 // POSIX: locks are open-file-description locks (F_OFD_SETLK) where the
 // system has them, so they belong to this handle alone: closing some other

@@ -38,6 +38,10 @@ enum class Code {
                       // this program, not of the file; nothing was written
   kAfterCommit,       // the change was made, but a step after it failed
                       // (giving back the space the old value used)
+  kReplaced,          // the path no longer leads to the file we opened and
+                      // wrote (renamed over, deleted)
+  kChangedMeanwhile,  // what looked like damage to a reader is another
+                      // program's write under way; reading again may work
 };
 
 class Status {

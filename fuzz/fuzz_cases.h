@@ -8,9 +8,8 @@
 // The page size comes from the version byte (0x14: 0x00 is Jet 3 with 2048
 // bytes, anything else 4096). The pages are the file; the tail never reaches
 // the engine and only steers the writes of ExerciseWrite. Cutting the input
-// this way keeps nearly every mutation a file the engine will try to read,
-// where a size that is not a whole number of pages would end every open at
-// once.
+// this way keeps nearly every mutation a file the engine will try to read
+// and write, where a partial last page would stop every write at once.
 //
 // Both functions must return normally for any input: an EngineError is a
 // clean outcome and is caught inside. A crash, a sanitizer report, any other
