@@ -53,9 +53,11 @@ for target in "${targets[@]}"; do
   findings="$work/$target-findings"
   mkdir -p "$corpus" "$findings"
   echo "== $target: $seconds s"
-  # One process (no -jobs/-workers): the machine's cores are shared.
+  # One process (no -jobs/-workers): the machine's cores are shared. The
+  # timeout is generous for the same reason: on a busy machine an input that
+  # runs in milliseconds alone has stalled past 10 s.
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+      "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=30 \
       -max_len=600000 -print_final_stats=1 -artifact_prefix="$findings/" \
       "$corpus" "$seeds" 2>"$work/$target.log"; then
     tail -n 60 "$work/$target.log"
