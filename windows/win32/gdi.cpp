@@ -88,16 +88,16 @@ std::wstring AvailableFamily(const char* family) {
 HFONT MakeFont(const azl::design::Font& font) { return MakeFont(font, font.points); }
 
 HFONT MakeFont(const azl::design::Font& font, double points) {
-  LOGFONTW spec{};
+  LOGFONTW logfont{};
   // A negative height asks for the character height (the em), as points are.
-  spec.lfHeight = -static_cast<LONG>(std::lround(points * ScreenDpi() / 72.0));
-  spec.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-  spec.lfItalic = font.italic ? TRUE : FALSE;
-  spec.lfCharSet = DEFAULT_CHARSET;
-  spec.lfQuality = DEFAULT_QUALITY;
+  logfont.lfHeight = -static_cast<LONG>(std::lround(points * ScreenDpi() / 72.0));
+  logfont.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
+  logfont.lfItalic = font.italic ? TRUE : FALSE;
+  logfont.lfCharSet = DEFAULT_CHARSET;
+  logfont.lfQuality = DEFAULT_QUALITY;
   const std::wstring face = AvailableFamily(font.family);
-  face.copy(spec.lfFaceName, std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
-  return CreateFontIndirectW(&spec);
+  face.copy(logfont.lfFaceName, std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
+  return CreateFontIndirectW(&logfont);
 }
 
 std::wstring WindowText(HWND window) {
