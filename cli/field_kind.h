@@ -6,6 +6,7 @@
 #define AZLEDIT_CLI_FIELD_KIND_H_
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "cli/escape.h"
@@ -25,10 +26,21 @@ inline std::string_view TruthWord(Truth value) { return value != kFalse ? "True"
 
 // The line set and flip print for a field they change (or would change):
 // TABLE<TAB>FIELD<TAB>TEXT|MEMO<TAB>OLD -> NEW, names escaped (escape.h).
+// The line is put together first and written at once: a bulk change prints
+// thousands of them.
 inline void WriteChangeLine(std::ostream& out, std::string_view table, std::string_view field,
                             FieldType type, Truth old_value, Truth new_value) {
-  out << EscapedField(table) << '\t' << EscapedField(field) << '\t' << KindWord(type) << '\t' << TruthWord(old_value)
-      << " -> " << TruthWord(new_value) << '\n';
+  std::string line = EscapedField(table);
+  line += '\t';
+  line += EscapedField(field);
+  line += '\t';
+  line += KindWord(type);
+  line += '\t';
+  line += TruthWord(old_value);
+  line += " -> ";
+  line += TruthWord(new_value);
+  line += '\n';
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 }  // namespace azl::cli

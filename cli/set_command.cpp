@@ -72,8 +72,8 @@ int RunSet(const CommandContext& context) {
       PrintChanges(context, *table, changes, wanted);
       continue;
     }
-    bulk.push_back({table, settings});
-    bulk_changes.push_back(changes);
+    bulk.push_back({table, std::move(settings)});
+    bulk_changes.push_back(std::move(changes));
   }
   if (bulk.empty()) {
     flush.Finish();

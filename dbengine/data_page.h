@@ -84,6 +84,12 @@ class DataPage {
  public:
   // Checks the page type and that the row-offset table fits the page.
   static Result<DataPage> Parse(PageRef image, PageNo number, const FormatLayout& layout);
+  // The same over an image the caller keeps alive while the DataPage is in
+  // use, without copying it: for pages being built, read many times.
+  static Result<DataPage> ParseBorrowed(const PageImage& image, PageNo number,
+                                        const FormatLayout& layout) {
+    return Parse(PageRef(PageRef(), &image), number, layout);
+  }
 
   PageNo number() const { return number_; }
   const PageRef& image() const { return image_; }

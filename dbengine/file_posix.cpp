@@ -285,7 +285,9 @@ Status DiskFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> dat
 }
 
 Status DiskFile::Sync() {
-  if (::fsync(static_cast<int>(handle_)) != 0) return IoError("cannot flush", path_, errno);
+  // The data and what reading it back needs (the size of a grown file);
+  // the times are left to the system, which costs a journal write less.
+  if (::fdatasync(static_cast<int>(handle_)) != 0) return IoError("cannot flush", path_, errno);
   return Status::Ok();
 }
 

@@ -651,13 +651,19 @@ const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table, PageSour
   auto value = ReadLongValue(pages, loc.data, t.catalog.row.page, t.catalog.row.row,
                              t.catalog.row.offset + loc.row_begin);
   if (!value.ok()) Throw(value.status());
+  const PropertyKey key = KeyOf(*value);
+  // Nothing moved and nothing changed (the common case in a bulk write):
+  // what is kept stays as it is.
+  if (t.property_key == key && t.property_value && t.properties &&
+      t.property_value->pieces == value->pieces && value->bytes == t.properties->bytes()) {
+    return t.properties.get();
+  }
   std::shared_ptr<const PropertyBlob> blob = t.properties;
   if (!blob || value->bytes != blob->bytes()) {
     auto parsed = PropertyBlob::Parse(value->bytes, codec_);
     if (!parsed.ok()) Throw(parsed.status());
     blob = std::make_shared<const PropertyBlob>(std::move(*parsed));
   }
-  const PropertyKey key = KeyOf(*value);
   DetachProperties(table);
   const Status kept =
       KeepProperties(key, std::make_shared<const LongValue>(std::move(*value)), blob, true);

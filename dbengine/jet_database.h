@@ -61,6 +61,14 @@ struct PropertyKey {
   friend auto operator<=>(const PropertyKey&, const PropertyKey&) = default;
 };
 
+struct PropertyKeyHash {
+  std::size_t operator()(const PropertyKey& key) const {
+    const std::uint64_t mixed = (static_cast<std::uint64_t>(key.row) << 32 | key.length) ^
+                                (static_cast<std::uint64_t>(key.kind) << 56);
+    return std::hash<std::uint64_t>{}(mixed * 0x9E3779B97F4A7C15ull);
+  }
+};
+
 struct TableState {
   CatalogTable catalog;
   // Read on first use; shared with every table that names the same
@@ -241,7 +249,7 @@ class DatabaseState {
     std::shared_ptr<const PropertyBlob> blob;
     std::size_t users = 0;  // tables attached
   };
-  std::map<PropertyKey, CachedProperties> property_cache_;
+  std::unordered_map<PropertyKey, CachedProperties, PropertyKeyHash> property_cache_;
   std::unordered_map<std::uint32_t, PropertyKey> property_rows_;  // RowPointer::Encode()
   // Our place in the lock file while open for writing (none when read-only
   // or when told to ignore the lock file). Last, so it is released first.

@@ -51,6 +51,8 @@ struct LongValuePiece {
   std::size_t page_offset = 0;
   std::size_t blob_begin = 0;
   std::size_t blob_end = 0;
+
+  friend bool operator==(const LongValuePiece&, const LongValuePiece&) = default;
 };
 
 struct LongValue {

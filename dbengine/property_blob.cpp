@@ -95,6 +95,15 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
   if (b.size() < kSignatureSize || std::memcmp(b.data(), SignatureFor(codec), kSignatureSize) != 0) {
     return Corrupt(-1, 0, "property blob signature");
   }
+  // The chunks are counted first, so the sets are not moved as they are
+  // added: a blob has a set for every column.
+  std::size_t chunks = 0;
+  for (std::size_t at = kSignatureSize; at + 4 <= b.size(); ++chunks) {
+    const std::uint32_t length = Load32(b.data() + at);
+    if (length < kChunkHeaderSize) break;
+    at += length;
+  }
+  out.sets_.reserve(chunks);
   bool have_pool = false;
   std::size_t at = kSignatureSize;
   while (at < b.size()) {
@@ -115,7 +124,7 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
         const std::uint16_t n = names.U16();
         const Bytes name = names.Span(n);
         if (!names) return Corrupt(-1, static_cast<std::int64_t>(at), "property name pool");
-        out.names_.push_back(codec.Decode(name));
+        out.names_.push_back(out.NameAt(static_cast<std::size_t>(name.data() - b.data()), n));
       }
     } else if (type == kChunkTable || IsColumnSet(type)) {
       Set set;
@@ -128,8 +137,8 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
       if (!r2 || block < kNameBlockHeader + name_length || block > body.size()) {
         return Corrupt(-1, static_cast<std::int64_t>(at), "property set name");
       }
-      set.name = codec.Decode(name);
-      set.folded = CaseFolded(set.name);
+      set.name = out.NameAt(static_cast<std::size_t>(name.data() - b.data()), name_length);
+      set.first_entry = out.entries_.size();
       std::size_t e = block;
       while (e < body.size()) {
         ByteReader er(body.subspan(e));
@@ -143,32 +152,81 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
           return Corrupt(-1, static_cast<std::int64_t>(at + kChunkHeaderSize + e),
                          "property entry length");
         }
-        set.entries.push_back(
+        out.entries_.push_back(
             Entry{at + kChunkHeaderSize + e, name_index, data_type, value_length});
         e += entry_length;
       }
+      set.end_entry = out.entries_.size();
       out.sets_.push_back(std::move(set));
     }
     // Chunks of other types are kept byte for byte and otherwise ignored.
     at += length;
   }
+  const std::uint32_t azl_hash = FoldedNameHash(kAllowZeroLength);
   for (std::size_t k = 0; k < out.names_.size(); ++k) {
-    if (NamesEqual(out.names_[k], kAllowZeroLength)) {
+    if (out.Matches(out.names_[k], kAllowZeroLength, azl_hash)) {
       out.azl_indexes_.push_back(static_cast<std::uint16_t>(k));
     }
   }
-  for (const Set& set : out.sets_) {
-    for (const Entry& entry : set.entries) {
-      if (entry.name_index >= out.names_.size()) {
-        return Corrupt(-1, static_cast<std::int64_t>(entry.offset), "property name index");
-      }
+  for (const Entry& entry : out.entries_) {
+    if (entry.name_index >= out.names_.size()) {
+      return Corrupt(-1, static_cast<std::int64_t>(entry.offset), "property name index");
     }
   }
   return out;
 }
 
+PropertyBlob::Name PropertyBlob::NameAt(std::size_t offset, std::size_t size) const {
+  const Bytes raw = Bytes(bytes_).subspan(offset, size);
+  // Plain UTF-16 or code page 1252 of ASCII characters, as nearly every name
+  // is, hashes without being decoded: the ASCII bytes are the name.
+  char ascii[64];
+  std::size_t n = 0;
+  if (codec_.is_ucs2()) {
+    const bool plain = size % 2 == 0 && size / 2 <= sizeof ascii &&
+                       !(size >= 2 && raw[0] == 0xFF && raw[1] == 0xFE);
+    if (plain) {
+      while (n < size / 2 && raw[2 * n] < 0x80 && raw[2 * n + 1] == 0) {
+        ascii[n] = static_cast<char>(raw[2 * n]);
+        ++n;
+      }
+      if (n == size / 2) {
+        return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
+                FoldedNameHash(std::string_view(ascii, n))};
+      }
+    }
+  } else if (codec_.code_page() == 1252 &&
+             std::all_of(raw.begin(), raw.end(), [](std::uint8_t c) { return c < 0x80; })) {
+    return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
+            FoldedNameHash(std::string_view(reinterpret_cast<const char*>(raw.data()), size))};
+  }
+  return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
+          FoldedNameHash(codec_.Decode(raw))};
+}
+
+bool PropertyBlob::IsSetOf(const Set& set, std::string_view column, std::uint32_t hash) const {
+  return IsColumnSet(set.chunk_type) && Matches(set.name, column, hash);
+}
+
+bool PropertyBlob::Matches(const Name& name, std::string_view wanted, std::uint32_t hash) const {
+  if (name.hash != hash) return false;
+  const Bytes raw = Bytes(bytes_).subspan(name.offset, name.size);
+  // Plain UTF-16 of ASCII against an ASCII name: compared as they stand.
+  if (codec_.is_ucs2() && raw.size() == 2 * wanted.size() &&
+      !(raw.size() >= 2 && raw[0] == 0xFF && raw[1] == 0xFE)) {
+    std::size_t i = 0;
+    while (i < wanted.size() && raw[2 * i + 1] == 0 && raw[2 * i] < 0x80 &&
+           static_cast<unsigned char>(wanted[i]) < 0x80 &&
+           FoldedAscii(static_cast<char>(raw[2 * i])) == FoldedAscii(wanted[i])) {
+      ++i;
+    }
+    if (i == wanted.size()) return true;
+  }
+  return NamesEqual(codec_.Decode(raw), wanted);
+}
+
 const PropertyBlob::Entry* PropertyBlob::FindAllowZeroLength(const Set& set) const {
-  for (const Entry& entry : set.entries) {
+  for (const Entry& entry : EntriesOf(set)) {
     if (std::find(azl_indexes_.begin(), azl_indexes_.end(), entry.name_index) !=
         azl_indexes_.end()) {
       return &entry;
@@ -179,11 +237,12 @@ const PropertyBlob::Entry* PropertyBlob::FindAllowZeroLength(const Set& set) con
 
 std::optional<std::int32_t> PropertyBlob::IntegerProperty(std::string_view column,
                                                           std::string_view property) const {
-  const std::string folded = CaseFolded(column);
+  const std::uint32_t hash = FoldedNameHash(column);
+  const std::uint32_t property_hash = FoldedNameHash(property);
   for (const Set& set : sets_) {
-    if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
-    for (const Entry& entry : set.entries) {
-      if (!NamesEqual(names_[entry.name_index], property)) continue;
+    if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
+    for (const Entry& entry : EntriesOf(set)) {
+      if (!Matches(names_[entry.name_index], property, property_hash)) continue;
       const std::uint8_t* v = &bytes_[entry.offset + kEntryHeaderSize];
       switch (entry.value_length) {
         case 1: return static_cast<std::int32_t>(v[0]);
@@ -199,9 +258,9 @@ std::optional<std::int32_t> PropertyBlob::IntegerProperty(std::string_view colum
 std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const {
   // A column may have several sets (older writers split them); they read as
   // one, the first value found winning.
-  const std::string folded = CaseFolded(column);
+  const std::uint32_t hash = FoldedNameHash(column);
   for (const Set& set : sets_) {
-    if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
+    if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
       if (entry->value_length == 0) return false;
       return bytes_[entry->offset + kEntryHeaderSize] != 0;
@@ -212,9 +271,9 @@ std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const
 
 std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(
     std::string_view column) const {
-  const std::string folded = CaseFolded(column);
+  const std::uint32_t hash = FoldedNameHash(column);
   for (const Set& set : sets_) {
-    if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
+    if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
       // Only the form Access writes can be changed in place.
       if (entry->type != kTypeBoolean || entry->value_length != 1) return std::nullopt;
@@ -263,9 +322,9 @@ std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
     // the standard entry replaces), else the column's first set.
     const Set* target = nullptr;
     const Entry* odd_entry = nullptr;
-    const std::string folded = CaseFolded(column);
+    const std::uint32_t hash = FoldedNameHash(column);
     for (const Set& set : sets_) {
-      if (!IsColumnSet(set.chunk_type) || set.folded != folded) continue;
+      if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
       if (target == nullptr) target = &set;
       if (const Entry* entry = FindAllowZeroLength(set)) {
         target = &set;
@@ -277,21 +336,25 @@ std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
       new_sets.emplace_back(column, value);
       continue;
     }
-    std::vector<std::uint8_t> entry;
-    AppendBooleanEntry(entry, index(), value);
     ChunkEdit& edit = edits[target->chunk_offset];
     if (odd_entry != nullptr) {
       edit.replace_offset = odd_entry->offset;
-      edit.replacement = std::move(entry);
+      edit.replacement.clear();
+      AppendBooleanEntry(edit.replacement, index(), value);
     } else {
-      edit.appended.insert(edit.appended.end(), entry.begin(), entry.end());
+      AppendBooleanEntry(edit.appended, index(), value);
     }
   }
   if (!new_sets.empty()) index();
 
   std::vector<std::uint8_t> pool_addition;
   if (pool_grows) pool_addition = PoolName(codec_, kAllowZeroLength);
-  std::vector<std::uint8_t> out(bytes_.begin(), bytes_.begin() + kSignatureSize);
+  std::vector<std::uint8_t> out;
+  // Room for every change: an entry, or a new set with its name.
+  std::size_t growth = pool_addition.size() + kChunkHeaderSize;
+  for (const auto& [column, value] : changes) growth += 64 + 4 * column.size();
+  out.reserve(bytes_.size() + growth);
+  out.insert(out.end(), bytes_.begin(), bytes_.begin() + kSignatureSize);
   const bool have_pool = pool_offset_ != 0;  // a pool is never at offset 0
   if (!have_pool && pool_grows) {
     // A blob without a pool gets one first, as Access places it.

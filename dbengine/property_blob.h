@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,24 +91,43 @@ class PropertyBlob {
     std::uint8_t type;
     std::uint16_t value_length;
   };
+  // A name as the blob stores it. Names are decoded only where a lookup's
+  // hash matches: a blob has dozens of them and a database thousands of
+  // blobs, and a lookup wants one.
+  struct Name {
+    std::uint32_t offset = 0;  // of its bytes in the blob
+    std::uint32_t size = 0;
+    std::uint32_t hash = 0;    // FoldedNameHash of the decoded name
+  };
   struct Set {
     std::size_t chunk_offset;  // of the chunk in the blob
     std::uint16_t chunk_type;
-    std::string name;          // UTF-8; empty for the table's own set
-    std::string folded;        // CaseFolded(name), for lookups
-    std::vector<Entry> entries;
+    Name name;                 // empty for the table's own set
+    std::size_t first_entry;   // its entries: entries_[first_entry, end_entry)
+    std::size_t end_entry;
   };
 
   PropertyBlob() = default;
+  Name NameAt(std::size_t offset, std::size_t size) const;
+  // Whether the stored name is `wanted`, whose FoldedNameHash is `hash`.
+  bool Matches(const Name& name, std::string_view wanted, std::uint32_t hash) const;
+  // Whether the set is a column set for `column`, whose hash is `hash`.
+  bool IsSetOf(const Set& set, std::string_view column, std::uint32_t hash) const;
   const Entry* FindAllowZeroLength(const Set& set) const;
+  std::span<const Entry> EntriesOf(const Set& set) const {
+    return std::span<const Entry>(entries_).subspan(set.first_entry,
+                                                    set.end_entry - set.first_entry);
+  }
 
   TextCodec codec_ = TextCodec::Ucs2();
   std::vector<std::uint8_t> bytes_;
   std::size_t pool_offset_ = 0;  // of the name-pool chunk
-  std::vector<std::string> names_;  // the pool, UTF-8
+  std::vector<Name> names_;      // the pool
   // Pool indexes whose name is AllowZeroLength (normally one).
   std::vector<std::uint16_t> azl_indexes_;
   std::vector<Set> sets_;
+  // Every set's entries, in blob order: one allocation for them all.
+  std::vector<Entry> entries_;
 };
 
 }  // namespace azl::jet

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,46 @@ TEST(PropertyBlobTest, NewBlobForTableWithout) {
   ASSERT_TRUE(two.ok()) << two.status().message();
   EXPECT_EQ(two->AllowZeroLength("T"), std::optional<bool>(false));
   EXPECT_EQ(two->AllowZeroLength("U"), std::optional<bool>(true));
+}
+
+// A column's set is found under any name NamesEqual calls its own, whether
+// the stored name is plain ASCII, compressed, or in a code page.
+TEST(PropertyBlobTest, FindsColumnsAsNamesEqualDoes) {
+  const struct {
+    TextCodec codec;
+    const char* stored;
+    const char* asked;
+    bool found;
+  } cases[] = {
+      {TextCodec::Ucs2(), "Field12", "FIELD12", true},
+      {TextCodec::Ucs2(), "Field12", "Field1", false},
+      {TextCodec::Ucs2(), "Field1", "Field12", false},
+      {TextCodec::Ucs2(), "Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\x96\xC3\x9F" "E", true},
+      {TextCodec::Ucs2(), "\xC4\xB0" "d", "id", true},  // U+0130 folds to 'i'
+      {TextCodec::Ucs2(), "id", "\xC4\xB0" "D", true},
+      {TextCodec::CodePage(1252), "Field12", "fIELD12", true},
+      {TextCodec::CodePage(1252), "Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\x96\xC3\x9F" "E", true},
+      {TextCodec::CodePage(1252), "Gr\xC3\xB6\xC3\x9F" "e", "Grosse", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " / " + c.asked);
+    auto blob = PropertyBlob::Parse(
+        PropertyBlob::NewWithAllowZeroLengths(c.codec, {{"Other", false}, {c.stored, true}}),
+        c.codec);
+    ASSERT_TRUE(blob.ok()) << blob.status().message();
+    EXPECT_EQ(blob->AllowZeroLength(c.asked), c.found ? std::optional<bool>(true) : std::nullopt);
+    EXPECT_EQ(blob->AllowZeroLengthValueOffset(c.asked).has_value(), c.found);
+  }
+  // A set stored compressed (FF FE, one byte a character) is the same name.
+  std::vector<std::uint8_t> compressed = PropertyBlob::NewWithAllowZeroLengths(
+      TextCodec::Ucs2(), {{"Ab", true}});
+  const std::vector<std::uint8_t> plain_name = {'A', 0, 'b', 0};
+  auto at = std::search(compressed.begin(), compressed.end(), plain_name.begin(), plain_name.end());
+  ASSERT_NE(at, compressed.end());
+  *at = 0xFF, *(at + 1) = 0xFE, *(at + 2) = 'A', *(at + 3) = 'b';  // same length: 4 bytes
+  auto parsed = PropertyBlob::Parse(compressed, TextCodec::Ucs2());
+  ASSERT_TRUE(parsed.ok()) << parsed.status().message();
+  EXPECT_EQ(parsed->AllowZeroLength("AB"), std::optional<bool>(true));
 }
 
 TEST(PropertyBlobTest, DamageIsReportedNotRead) {

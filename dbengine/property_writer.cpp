@@ -81,7 +81,7 @@ Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
     if (!old_image.ok()) return old_image.status();
     if ((**old_image)[0] != kPageData) continue;  // usage bitmap pages hold no rows
     auto before = DataPage::Parse(*old_image, PageNo(number), layout);
-    auto after = DataPage::Parse(std::make_shared<const PageImage>(image), PageNo(number), layout);
+    auto after = DataPage::ParseBorrowed(image, PageNo(number), layout);
     if (!before.ok()) return before.status();
     if (!after.ok()) return mismatch;
     if (after->row_count() < before->row_count()) return mismatch;
@@ -272,7 +272,7 @@ Status Writer::SwitchCatalogRow(const Header& header) {
   auto image = plan().Edit(loc.page);
   if (!image.ok()) return image.status();
   PageImage& p = **image;
-  auto page = DataPage::Parse(std::make_shared<const PageImage>(p), loc.page, layout_);
+  auto page = DataPage::ParseBorrowed(p, loc.page, layout_);
   if (!page.ok()) return page.status();
   auto slot = page->Slot(loc.row);
   if (!slot.ok()) return slot.status();
@@ -384,7 +384,7 @@ Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointe
     const std::uint32_t owner = PageOwner(**image);
     bool ours = owner == kLvalOwner;
     if (owner == kCatalogTableDefPage) {
-      auto page = DataPage::Parse(std::make_shared<const PageImage>(**image), row.page, layout);
+      auto page = DataPage::ParseBorrowed(**image, row.page, layout);
       if (page.ok()) {
         auto slot = page->Slot(row.row);
         ours = slot.ok() && (slot->entry & ~kRowOffsetMask) == kRowDeleted;

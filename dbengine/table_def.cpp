@@ -30,7 +30,9 @@ bool TableDefinition::has_variable_columns() const {
 }
 
 const ColumnDef* TableDefinition::FindColumn(std::string_view name) const {
+  const std::uint32_t hash = FoldedNameHash(name);
   for (const ColumnDef& c : columns) {
+    if (c.name_hash != 0 && c.name_hash != hash) continue;
     if (NamesEqual(c.name, name)) return &c;
   }
   return nullptr;
@@ -121,6 +123,7 @@ Result<TableDefinition> ParseTableDefinition(Bytes definition, PageNo page,
     Bytes name = r.Span(n);
     if (!r) return fail(r.offset(), "column name");
     c.name = codec.Decode(name);
+    c.name_hash = FoldedNameHash(c.name);
   }
 
   r.Skip(real_indexes * layout.real_index_block_size);

@@ -47,6 +47,7 @@ struct ColumnDef {
   std::uint16_t fixed_offset = 0;
   std::uint16_t length = 0;     // max bytes; 0 for memo and OLE
   std::string name;             // UTF-8
+  std::uint32_t name_hash = 0;  // FoldedNameHash(name); 0 = not worked out
 
   bool fixed() const { return (flags & kColFlagFixed) != 0; }
   bool compressed() const { return (extra_flags & kColExtraCompressed) != 0; }

@@ -179,6 +179,19 @@ TextCodec TextCodec::CodePage(std::uint16_t code_page) {
 std::string TextCodec::Decode(Bytes bytes) const {
   std::string out;
   if (is_ucs2()) {
+    // Plain UTF-16 of ASCII characters, as nearly every name is, is one
+    // byte per character.
+    const bool plain = bytes.size() % 2 == 0 &&
+                       !(bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE);
+    if (plain) {
+      std::size_t k = 0;
+      while (k < bytes.size() && bytes[k] < 0x80 && bytes[k + 1] == 0) k += 2;
+      if (k == bytes.size()) {
+        out.resize(bytes.size() / 2);
+        for (std::size_t j = 0; j < out.size(); ++j) out[j] = static_cast<char>(bytes[2 * j]);
+        return out;
+      }
+    }
     out.reserve(bytes.size());
     std::size_t i = 0;
     bool compressed = false;
@@ -263,6 +276,17 @@ bool TextCodec::DecodesToEmpty(Bytes bytes) const {
 
 std::vector<std::uint8_t> TextCodec::Encode(std::string_view utf8) const {
   std::vector<std::uint8_t> out;
+  // ASCII, as nearly every name is, is the same in UTF-16 and every code
+  // page we write.
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if ((is_ucs2() || code_page_ == 1252) && std::all_of(utf8.begin(), utf8.end(), ascii)) {
+    out.reserve(is_ucs2() ? 2 * utf8.size() : utf8.size());
+    for (char c : utf8) {
+      out.push_back(static_cast<std::uint8_t>(c));
+      if (is_ucs2()) out.push_back(0);
+    }
+    return out;
+  }
   const std::u32string cps = ToCodePoints(utf8);
   if (is_ucs2()) {
     out.reserve(cps.size() * 2);
@@ -303,8 +327,34 @@ std::vector<std::uint8_t> TextCodec::Encode(std::string_view utf8) const {
 std::string CaseFolded(std::string_view name) {
   std::string out;
   out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size();) AppendUtf8(out, FoldCase(NextCodePoint(name, i)));
+  for (std::size_t i = 0; i < name.size();) {
+    // ASCII, nearly every name, folds byte by byte.
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (byte < 0x80) {
+      out.push_back(FoldedAscii(static_cast<char>(byte)));
+      ++i;
+    } else {
+      AppendUtf8(out, FoldCase(NextCodePoint(name, i)));
+    }
+  }
   return out;
+}
+
+std::uint32_t FoldedNameHash(std::string_view name) {
+  // FNV-1a over the folded code points.
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    char32_t folded;
+    if (byte < 0x80) {
+      folded = static_cast<unsigned char>(FoldedAscii(static_cast<char>(byte)));
+      ++i;
+    } else {
+      folded = FoldCase(NextCodePoint(name, i));
+    }
+    hash = (hash ^ static_cast<std::uint32_t>(folded)) * 16777619u;
+  }
+  return hash == 0 ? 1 : hash;
 }
 
 std::u32string NameSortKey(std::string_view name) {
@@ -336,7 +386,15 @@ namespace azl {
 bool NamesEqual(std::string_view a, std::string_view b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (jet::FoldCase(jet::NextCodePoint(a, i)) != jet::FoldCase(jet::NextCodePoint(b, j))) {
+    // Two ASCII bytes compare without decoding; a non-ASCII character may
+    // fold to an ASCII one, so anything else is decoded and folded.
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[j]);
+    if (x < 0x80 && y < 0x80) {
+      if (jet::FoldedAscii(static_cast<char>(x)) != jet::FoldedAscii(static_cast<char>(y))) return false;
+      ++i;
+      ++j;
+    } else if (jet::FoldCase(jet::NextCodePoint(a, i)) != jet::FoldCase(jet::NextCodePoint(b, j))) {
       return false;
     }
   }

@@ -48,6 +48,13 @@ class TextCodec {
 // CaseFolded(a) == CaseFolded(b). For lookups that compare many names.
 std::string CaseFolded(std::string_view name);
 
+// CaseFolded of one ASCII character.
+inline char FoldedAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// A hash of the case-folded name, never 0: names NamesEqual calls equal
+// hash equal, so a lookup compares names only where the hashes match.
+std::uint32_t FoldedNameHash(std::string_view name);
+
 // The order in which Access lists names: case-insensitive, accents and then
 // case deciding only between names that are otherwise equal; punctuation and
 // spaces before digits, digits before letters. A strict weak ordering; names

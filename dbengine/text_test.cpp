@@ -28,6 +28,9 @@ TEST(TextCodecTest, DecodesStoredForms) {
       {"compressed", TextCodec::Ucs2(), B({0xFF, 0xFE, 'A', 'b', 0xE4}), "Ab\xC3\xA4"},
       {"compressed, switching to two bytes and back", TextCodec::Ucs2(),
        B({0xFF, 0xFE, 'A', 0, 0xAC, 0x20, 0, 'z'}), "A\xE2\x82\xAC" "z"},
+      {"plain ASCII", TextCodec::Ucs2(), B({'A', 0, 'b', 0}), "Ab"},
+      {"plain ASCII with a dangling byte", TextCodec::Ucs2(), B({'A', 0, 'b'}),
+       "A\xEF\xBF\xBD"},
       {"code page 1252", TextCodec::CodePage(1252), B({'U', 'm', 's', 0xE4, 't', 'z', 'e', 0x80}),
        "Ums\xC3\xA4tze\xE2\x82\xAC"},
       {"code page 1251", TextCodec::CodePage(1251), B({0xC0}), "\xD0\x90"},
@@ -73,6 +76,8 @@ TEST(TextCodecTest, EncodesPlainForm) {
   EXPECT_EQ(TextCodec::Ucs2().Encode("\xF0\x9F\x98\x80"), B({0x3D, 0xD8, 0x00, 0xDE}));
   EXPECT_EQ(TextCodec::CodePage(1252).Encode("\xC3\xA4\xE2\x82\xAC"), B({0xE4, 0x80}));
   EXPECT_EQ(TextCodec::CodePage(1252).Encode("\xD0\x90"), B({'?'}));
+  EXPECT_EQ(TextCodec::Ucs2().Encode("Ab"), B({'A', 0, 'b', 0}));
+  EXPECT_EQ(TextCodec::CodePage(1252).Encode("Ab"), B({'A', 'b'}));
 }
 
 TEST(NamesTest, EqualIgnoresCaseOnly) {
@@ -87,11 +92,14 @@ TEST(NamesTest, EqualIgnoresCaseOnly) {
       {"Table1", "Table2", false},
       {"Table", "Table1", false},
       {"a\xC3\xA4", "aa", false},
+      {"\xC4\xB0" "d", "ID", true},  // U+0130 folds to an ASCII letter
+      {"Id", "\xC4\xB0" "D", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(NamesEqual(c.a, c.b), c.equal);
     EXPECT_EQ(CaseFolded(c.a) == CaseFolded(c.b), c.equal);
+    if (c.equal) EXPECT_EQ(FoldedNameHash(c.a), FoldedNameHash(c.b));
   }
 }
 

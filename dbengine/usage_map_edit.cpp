@@ -26,7 +26,7 @@ Result<UsageMap> LoadMap(WritePlan& plan, const FormatLayout& layout, RowPointer
                          const char* what) {
   auto image = plan.Edit(where.page);
   if (!image.ok()) return image.status();
-  auto parsed = DataPage::Parse(std::make_shared<const PageImage>(**image), where.page, layout);
+  auto parsed = DataPage::ParseBorrowed(**image, where.page, layout);
   if (!parsed.ok()) return parsed.status();
   auto slot = parsed->Slot(where.row);
   if (!slot.ok()) return slot.status();
