@@ -112,7 +112,7 @@ class JetField final : public Field {
  public:
   JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
       : state_(std::move(state)), table_(table), column_number_(column.number),
-        name_(column.name), calculated_(column.calculated()),
+        name_(column.name), name_hash_(column.NameHash()), calculated_(column.calculated()),
         type_(calculated_ ? std::optional<FieldType>() : FieldTypeOf(column.type)) {}
 
   FieldType Type() const override {
@@ -162,7 +162,7 @@ class JetField final : public Field {
     // A calculated field has no AllowZeroLength, whatever its set may hold.
     if (calculated_) return std::nullopt;
     const PropertyBlob* blob = state_->Properties(table_);
-    return blob ? blob->AllowZeroLength(name_) : std::nullopt;
+    return blob ? blob->AllowZeroLength(name_, name_hash_) : std::nullopt;
   }
 
   std::shared_ptr<DatabaseState> state_;
@@ -171,6 +171,7 @@ class JetField final : public Field {
   // the current definition's column of this number (Column()).
   std::uint16_t column_number_;
   std::string name_;
+  std::uint32_t name_hash_;
   bool calculated_;
   // A calculated field's type is read from its table's blob on first use.
   mutable std::optional<FieldType> type_;

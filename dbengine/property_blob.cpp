@@ -66,10 +66,9 @@ std::vector<std::uint8_t> PoolName(const TextCodec& codec, std::string_view name
   return out;
 }
 
-std::vector<std::uint8_t> ColumnChunk(const TextCodec& codec, std::string_view column,
-                                      std::uint16_t name_index, bool value) {
+void AppendColumnChunk(std::vector<std::uint8_t>& out, const TextCodec& codec,
+                       std::string_view column, std::uint16_t name_index, bool value) {
   const std::vector<std::uint8_t> name = codec.Encode(column);
-  std::vector<std::uint8_t> out;
   const std::size_t length = kChunkHeaderSize + kNameBlockHeader + name.size() + kBooleanEntrySize;
   Append32(out, static_cast<std::uint32_t>(length));
   Append16(out, 0x0001);
@@ -77,7 +76,6 @@ std::vector<std::uint8_t> ColumnChunk(const TextCodec& codec, std::string_view c
   Append16(out, static_cast<std::uint16_t>(name.size()));
   out.insert(out.end(), name.begin(), name.end());
   AppendBooleanEntry(out, name_index, value);
-  return out;
 }
 
 void AddToLength32(std::vector<std::uint8_t>& bytes, std::size_t at, std::ptrdiff_t delta) {
@@ -255,10 +253,10 @@ std::optional<std::int32_t> PropertyBlob::IntegerProperty(std::string_view colum
   return std::nullopt;
 }
 
-std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const {
+std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column,
+                                                  std::uint32_t hash) const {
   // A column may have several sets (older writers split them); they read as
   // one, the first value found winning.
-  const std::uint32_t hash = FoldedNameHash(column);
   for (const Set& set : sets_) {
     if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
@@ -269,9 +267,8 @@ std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column) const
   return std::nullopt;
 }
 
-std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(
-    std::string_view column) const {
-  const std::uint32_t hash = FoldedNameHash(column);
+std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(std::string_view column,
+                                                                    std::uint32_t hash) const {
   for (const Set& set : sets_) {
     if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
@@ -398,8 +395,7 @@ std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
     at += length;
   }
   for (const auto& [column, value] : new_sets) {
-    const std::vector<std::uint8_t> chunk = ColumnChunk(codec_, column, *name_index, value);
-    out.insert(out.end(), chunk.begin(), chunk.end());
+    AppendColumnChunk(out, codec_, column, *name_index, value);
   }
   return out;
 }
@@ -412,8 +408,7 @@ std::vector<std::uint8_t> PropertyBlob::NewWithAllowZeroLengths(
   Append16(out, kChunkPool);
   out.insert(out.end(), pool.begin(), pool.end());
   for (const auto& [column, value] : changes) {
-    const std::vector<std::uint8_t> chunk = ColumnChunk(codec, column, 0, value);
-    out.insert(out.end(), chunk.begin(), chunk.end());
+    AppendColumnChunk(out, codec, column, 0, value);
   }
   return out;
 }

@@ -52,11 +52,20 @@ class PropertyBlob {
   // The column's stored AllowZeroLength, or nothing when it is not stored.
   // Columns are matched case-insensitively; of several sets for one column
   // the first is used.
-  std::optional<bool> AllowZeroLength(std::string_view column) const;
+  std::optional<bool> AllowZeroLength(std::string_view column) const {
+    return AllowZeroLength(column, FoldedNameHash(column));
+  }
+  // The same, for a caller that keeps the name's hash.
+  // REQUIRES: column_hash == FoldedNameHash(column).
+  std::optional<bool> AllowZeroLength(std::string_view column, std::uint32_t column_hash) const;
 
   // The offset in the blob of the column's AllowZeroLength value byte, when
   // the property is stored: changing it there is a same-size edit.
-  std::optional<std::size_t> AllowZeroLengthValueOffset(std::string_view column) const;
+  std::optional<std::size_t> AllowZeroLengthValueOffset(std::string_view column) const {
+    return AllowZeroLengthValueOffset(column, FoldedNameHash(column));
+  }
+  std::optional<std::size_t> AllowZeroLengthValueOffset(std::string_view column,
+                                                         std::uint32_t column_hash) const;
 
   // A column's integer property (a 1-, 2- or 4-byte value, read as signed
   // except the 1-byte one), or nothing when it is not stored or has another

@@ -103,13 +103,15 @@ Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
 Result<PropertyWrite> Writer::Run() {
   const PropertyBlob* blob = t_.blob;
   std::erase_if(settings_, [&](const ColumnSetting& s) {
-    const std::optional<bool> stored = blob ? blob->AllowZeroLength(s.column->name) : std::nullopt;
+    const std::optional<bool> stored =
+        blob ? blob->AllowZeroLength(s.column->name, s.column->NameHash()) : std::nullopt;
     return stored == s.value;
   });
   if (settings_.empty()) return std::move(out_);
-  const bool all_stored = blob && std::all_of(settings_.begin(), settings_.end(), [&](const ColumnSetting& s) {
-    return blob->AllowZeroLengthValueOffset(s.column->name).has_value();
-  });
+  const auto stored = [&](const ColumnSetting& s) {
+    return blob->AllowZeroLengthValueOffset(s.column->name, s.column->NameHash()).has_value();
+  };
+  const bool all_stored = blob && std::all_of(settings_.begin(), settings_.end(), stored);
   AZL_RETURN_IF_ERROR(all_stored ? ChangeInPlace(*blob) : Grow(blob));
   return std::move(out_);
 }
@@ -124,7 +126,8 @@ Status Writer::ChangeInPlace(const PropertyBlob& blob) {
   if (t_.value == nullptr) return Corrupt(-1, -1, "property blob pieces");
   const LongValue& lv = *t_.value;
   for (const ColumnSetting& s : settings_) {
-    const std::size_t value_offset = *blob.AllowZeroLengthValueOffset(s.column->name);
+    const std::size_t value_offset =
+        *blob.AllowZeroLengthValueOffset(s.column->name, s.column->NameHash());
     auto piece = std::find_if(lv.pieces.begin(), lv.pieces.end(), [&](const LongValuePiece& p) {
       return p.blob_begin <= value_offset && value_offset < p.blob_end;
     });
@@ -356,7 +359,9 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
   auto blob = PropertyBlob::Parse(value->bytes, t_.codec);
   if (!blob.ok()) return mismatch;
   for (const ColumnSetting& s : settings_) {
-    if (blob->AllowZeroLength(s.column->name) != std::optional<bool>(s.value)) return mismatch;
+    if (blob->AllowZeroLength(s.column->name, s.column->NameHash()) != std::optional<bool>(s.value)) {
+      return mismatch;
+    }
   }
   out_.value = std::move(*value);
   out_.blob = std::move(*blob);

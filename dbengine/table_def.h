@@ -49,6 +49,8 @@ struct ColumnDef {
   std::string name;             // UTF-8
   std::uint32_t name_hash = 0;  // FoldedNameHash(name); 0 = not worked out
 
+  std::uint32_t NameHash() const { return name_hash != 0 ? name_hash : FoldedNameHash(name); }
+
   bool fixed() const { return (flags & kColFlagFixed) != 0; }
   bool compressed() const { return (extra_flags & kColExtraCompressed) != 0; }
   // Either calculated bit is enough to keep the writer away from it.
