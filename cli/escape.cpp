@@ -1,13 +1,25 @@
 #include "cli/escape.h"
 
+#include <algorithm>
+
 namespace azl::cli {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-std::string Escaped(std::string_view text, bool backslash) {
-  std::string out;
-  out.reserve(text.size());
+bool NeedsEscaping(unsigned char c, bool backslash) {
+  return c < 0x20 || c == 0x7F || c == 0xC2 || (c == '\\' && backslash);
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool backslash) {
+  // Nearly every name has nothing to escape.
+  if (std::none_of(text.begin(), text.end(), [&](char c) {
+        return NeedsEscaping(static_cast<unsigned char>(c), backslash);
+      })) {
+    out.append(text);
+    return;
+  }
+  out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c == '\t') {
@@ -34,12 +46,19 @@ std::string Escaped(std::string_view text, bool backslash) {
       out += static_cast<char>(c);
     }
   }
+}
+
+std::string Escaped(std::string_view text, bool backslash) {
+  std::string out;
+  AppendEscaped(out, text, backslash);
   return out;
 }
 
 }  // namespace
 
 std::string EscapedField(std::string_view text) { return Escaped(text, true); }
+
+void AppendEscapedField(std::string& out, std::string_view text) { AppendEscaped(out, text, true); }
 
 std::string EscapedMessage(std::string_view text) { return Escaped(text, false); }
 

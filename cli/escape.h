@@ -18,6 +18,8 @@ namespace azl::cli {
 
 // A name as a field of tab-separated output.
 std::string EscapedField(std::string_view text);
+// The same, appended to `out`.
+void AppendEscapedField(std::string& out, std::string_view text);
 
 // Text for a message on stderr: control characters escaped, backslashes
 // left alone (Windows paths keep theirs).

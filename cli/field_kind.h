@@ -30,9 +30,11 @@ inline std::string_view TruthWord(Truth value) { return value != kFalse ? "True"
 // thousands of them.
 inline void WriteChangeLine(std::ostream& out, std::string_view table, std::string_view field,
                             FieldType type, Truth old_value, Truth new_value) {
-  std::string line = EscapedField(table);
+  std::string line;
+  line.reserve(table.size() + field.size() + 24);
+  AppendEscapedField(line, table);
   line += '\t';
-  line += EscapedField(field);
+  AppendEscapedField(line, field);
   line += '\t';
   line += KindWord(type);
   line += '\t';

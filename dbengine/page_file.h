@@ -131,7 +131,10 @@ class PageFile final : public PageSource {
   // Makes every write so far durable.
   Status Sync() { return file_->Sync(); }
 
-  static constexpr std::size_t kDefaultCachePages = 64;
+  // 16 MiB of 4 KiB pages: enough that a bulk change finds the catalog and
+  // property pages its listing read still here, and a bound on memory
+  // whatever the file's size.
+  static constexpr std::size_t kDefaultCachePages = 4096;
 
  private:
   PageFile(std::unique_ptr<File> file, const DbHeader& header, std::uint32_t page_count,

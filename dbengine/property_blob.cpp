@@ -178,20 +178,15 @@ PropertyBlob::Name PropertyBlob::NameAt(std::size_t offset, std::size_t size) co
   const Bytes raw = Bytes(bytes_).subspan(offset, size);
   // Plain UTF-16 or code page 1252 of ASCII characters, as nearly every name
   // is, hashes without being decoded: the ASCII bytes are the name.
-  char ascii[64];
-  std::size_t n = 0;
   if (codec_.is_ucs2()) {
-    const bool plain = size % 2 == 0 && size / 2 <= sizeof ascii &&
-                       !(size >= 2 && raw[0] == 0xFF && raw[1] == 0xFE);
-    if (plain) {
-      while (n < size / 2 && raw[2 * n] < 0x80 && raw[2 * n + 1] == 0) {
-        ascii[n] = static_cast<char>(raw[2 * n]);
-        ++n;
-      }
-      if (n == size / 2) {
-        return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
-                FoldedNameHash(std::string_view(ascii, n))};
-      }
+    const bool plain = size % 2 == 0 && !(size >= 2 && raw[0] == 0xFF && raw[1] == 0xFE);
+    FoldedNameHasher hash;
+    std::size_t i = 0;
+    for (; plain && i < size && raw[i] < 0x80 && raw[i + 1] == 0; i += 2) {
+      hash.Add(static_cast<unsigned char>(FoldedAscii(static_cast<char>(raw[i]))));
+    }
+    if (plain && i == size) {
+      return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), hash.End()};
     }
   } else if (codec_.code_page() == 1252 &&
              std::all_of(raw.begin(), raw.end(), [](std::uint8_t c) { return c < 0x80; })) {
@@ -311,24 +306,26 @@ std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
   };
 
   for (const auto& [column, value] : changes) {
-    if (auto at = AllowZeroLengthValueOffset(column)) {
-      in_place.emplace_back(*at, value);
-      continue;
-    }
-    // The set to change: the one holding an entry in an unusual form (which
-    // the standard entry replaces), else the column's first set.
+    // The column's first set holding an AllowZeroLength entry, else its
+    // first set. An entry in the form Access writes is changed in place; one
+    // in an unusual form is replaced by the standard entry.
     const Set* target = nullptr;
-    const Entry* odd_entry = nullptr;
+    const Entry* stored = nullptr;
     const std::uint32_t hash = FoldedNameHash(column);
     for (const Set& set : sets_) {
       if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
       if (target == nullptr) target = &set;
       if (const Entry* entry = FindAllowZeroLength(set)) {
         target = &set;
-        odd_entry = entry;
+        stored = entry;
         break;
       }
     }
+    if (stored != nullptr && stored->type == kTypeBoolean && stored->value_length == 1) {
+      in_place.emplace_back(stored->offset + kEntryHeaderSize, value);
+      continue;
+    }
+    const Entry* odd_entry = stored;
     if (target == nullptr) {
       new_sets.emplace_back(column, value);
       continue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -85,8 +86,13 @@ Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
     if (!before.ok()) return before.status();
     if (!after.ok()) return mismatch;
     if (after->row_count() < before->row_count()) return mismatch;
+    std::bitset<256> changing_here;
+    for (auto it = changing.lower_bound({number, 0});
+         it != changing.end() && it->first == number; ++it) {
+      changing_here.set(it->second);
+    }
     for (std::size_t i = 0; i < before->row_count(); ++i) {
-      if (changing.count({number, static_cast<std::uint8_t>(i)}) != 0) continue;
+      if (i < changing_here.size() && changing_here.test(i)) continue;
       auto x = before->Slot(i);
       auto y = after->Slot(i);
       if (!x.ok()) return x.status();

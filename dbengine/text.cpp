@@ -341,8 +341,7 @@ std::string CaseFolded(std::string_view name) {
 }
 
 std::uint32_t FoldedNameHash(std::string_view name) {
-  // FNV-1a over the folded code points.
-  std::uint32_t hash = 2166136261u;
+  FoldedNameHasher hash;
   for (std::size_t i = 0; i < name.size();) {
     const auto byte = static_cast<unsigned char>(name[i]);
     char32_t folded;
@@ -352,9 +351,9 @@ std::uint32_t FoldedNameHash(std::string_view name) {
     } else {
       folded = FoldCase(NextCodePoint(name, i));
     }
-    hash = (hash ^ static_cast<std::uint32_t>(folded)) * 16777619u;
+    hash.Add(folded);
   }
-  return hash == 0 ? 1 : hash;
+  return hash.End();
 }
 
 std::u32string NameSortKey(std::string_view name) {

@@ -55,6 +55,17 @@ inline char FoldedAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char
 // hash equal, so a lookup compares names only where the hashes match.
 std::uint32_t FoldedNameHash(std::string_view name);
 
+// FoldedNameHash one folded character at a time, for names not at hand as
+// UTF-8: Begin, then Add for each folded code point, then End.
+class FoldedNameHasher {
+ public:
+  void Add(char32_t folded) { hash_ = (hash_ ^ static_cast<std::uint32_t>(folded)) * 16777619u; }
+  std::uint32_t End() const { return hash_ == 0 ? 1 : hash_; }
+
+ private:
+  std::uint32_t hash_ = 2166136261u;  // FNV-1a
+};
+
 // The order in which Access lists names: case-insensitive, accents and then
 // case deciding only between names that are otherwise equal; punctuation and
 // spaces before digits, digits before letters. A strict weak ordering; names
