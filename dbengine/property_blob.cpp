@@ -275,6 +275,14 @@ std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(std::string_
   return std::nullopt;
 }
 
+PropertyBlob PropertyBlob::WithValueBytes(
+    const std::vector<std::pair<std::size_t, bool>>& values) const {
+  PropertyBlob out = *this;
+  // Access writes 0x01 for Yes.
+  for (const auto& [at, value] : values) out.bytes_.at(at) = value ? 0x01 : 0x00;
+  return out;
+}
+
 std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLength(std::string_view column,
                                                             bool value) const {
   return WithAllowZeroLengths({{std::string(column), value}});

@@ -80,6 +80,12 @@ class PropertyBlob {
   // appended for the column.
   std::vector<std::uint8_t> WithAllowZeroLength(std::string_view column, bool value) const;
 
+  // The blob with AllowZeroLength value bytes changed where they stand, as
+  // WithAllowZeroLengths changes stored values, already parsed: a value byte
+  // is no part of the blob's structure.
+  // REQUIRES: every offset is an AllowZeroLengthValueOffset of this blob.
+  PropertyBlob WithValueBytes(const std::vector<std::pair<std::size_t, bool>>& values) const;
+
   // The same for several columns at once, in one pass. Each column appears
   // at most once in `changes`.
   std::vector<std::uint8_t> WithAllowZeroLengths(

@@ -58,7 +58,9 @@ class Writer {
   Result<PageNo> AllocatePage(bool with_room);
   std::optional<PageNo> FindRoom(const LongValueColumnMaps& maps, std::size_t length);
   Status SwitchCatalogRow(const Header& header);
-  Status Verify(const std::vector<std::uint8_t>& expected_blob);
+  // `parsed`, when given, is the expected blob already parsed.
+  Status Verify(const std::vector<std::uint8_t>& expected_blob,
+                std::optional<PropertyBlob> parsed = std::nullopt);
 
   PageSource& file_;
   const FormatLayout& layout_;
@@ -67,6 +69,20 @@ class Writer {
   PropertyWrite out_;
   std::set<RowKey> changing_;  // rows the plan may change in place
 };
+
+// Whether two images of a page agree outside the given byte ranges.
+bool SameOutside(const PageImage& a, const PageImage& b,
+                 std::vector<std::pair<std::size_t, std::size_t>> ranges) {
+  if (a.size() != b.size()) return false;
+  std::sort(ranges.begin(), ranges.end());
+  std::size_t at = 0;
+  for (const auto& [begin, end] : ranges) {
+    const std::size_t stop = std::min(begin, a.size());
+    if (at < stop && !std::equal(a.begin() + at, a.begin() + stop, b.begin() + at)) return false;
+    at = std::max(at, std::min(end, a.size()));
+  }
+  return std::equal(a.begin() + at, a.end(), b.begin() + at);
+}
 
 // Every row on a page the plan rewrites keeps its bytes and its flags,
 // except the rows named in `changing`; rows may only be added.
@@ -87,15 +103,26 @@ Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
     if (!after.ok()) return mismatch;
     if (after->row_count() < before->row_count()) return mismatch;
     std::bitset<256> changing_here;
+    std::vector<std::pair<std::size_t, std::size_t>> changing_bytes;  // [begin, end)
     for (auto it = changing.lower_bound({number, 0});
          it != changing.end() && it->first == number; ++it) {
       changing_here.set(it->second);
+      if (it->second >= before->row_count()) continue;
+      if (auto slot = before->Slot(it->second); slot.ok()) {
+        changing_bytes.emplace_back(slot->start, slot->start + slot->length);
+      }
     }
+    // Nearly always the page differs from its old image only inside the
+    // rows that change (a value or a pointer rewritten in place): then every
+    // other row kept its slot and its bytes, which one comparison of the
+    // rest of the page shows.
+    const bool same_elsewhere = SameOutside(**old_image, image, changing_bytes);
     for (std::size_t i = 0; i < before->row_count(); ++i) {
       if (i < changing_here.size() && changing_here.test(i)) continue;
       auto x = before->Slot(i);
-      auto y = after->Slot(i);
       if (!x.ok()) return x.status();
+      if (same_elsewhere) continue;
+      auto y = after->Slot(i);
       if (!y.ok()) return mismatch;
       if ((x->entry & ~kRowOffsetMask) != (y->entry & ~kRowOffsetMask)) return mismatch;
       const Bytes rx = before->RowBytes(*x);
@@ -131,9 +158,11 @@ std::vector<std::pair<std::string, bool>> Writer::Named() const {
 Status Writer::ChangeInPlace(const PropertyBlob& blob) {
   if (t_.value == nullptr) return Corrupt(-1, -1, "property blob pieces");
   const LongValue& lv = *t_.value;
+  std::vector<std::pair<std::size_t, bool>> values;
   for (const ColumnSetting& s : settings_) {
     const std::size_t value_offset =
         *blob.AllowZeroLengthValueOffset(s.column->name, s.column->NameHash());
+    values.emplace_back(value_offset, s.value);
     auto piece = std::find_if(lv.pieces.begin(), lv.pieces.end(), [&](const LongValuePiece& p) {
       return p.blob_begin <= value_offset && value_offset < p.blob_end;
     });
@@ -147,7 +176,9 @@ Status Writer::ChangeInPlace(const PropertyBlob& blob) {
     (**image)[at] = s.value ? 0x01 : 0x00;
     changing_.insert({piece->page.value(), piece->row});
   }
-  return Verify(blob.WithAllowZeroLengths(Named()));
+  PropertyBlob changed = blob.WithValueBytes(values);
+  const std::vector<std::uint8_t> expected = changed.bytes();
+  return Verify(expected, std::move(changed));
 }
 
 Status Writer::Grow(const PropertyBlob* blob) {
@@ -228,30 +259,40 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
 // both of LvProp's maps. Every candidate is checked on its own bytes: the
 // hints and the free-space map may both be stale.
 std::optional<PageNo> Writer::FindRoom(const LongValueColumnMaps& maps, std::size_t length) {
-  std::vector<PageNo> candidates(t_.room_hints.rbegin(), t_.room_hints.rend());
+  std::size_t looked = 0;
+  // Whether a candidate is a page of LvProp's with room; every candidate
+  // looked at, hint or map page, counts towards the limit.
+  const auto fits = [&](PageNo page) {
+    ++looked;
+    // Only LvProp's own pages: a page in its free-space map but not in its
+    // page map is a stale hint.
+    auto owned = UsageMapHas(file_, maps.owned, page);
+    if (!owned.ok() || !*owned) return false;
+    auto image = file_.Read(page);
+    if (!image.ok()) return false;
+    const PageImage& p = **image;
+    if (p[0] != kPageData || p[1] != 0x01 || PageOwner(p) != kLvalOwner) return false;
+    // Only pages whose stamp is 0 take a value whose header says 0.
+    if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) return false;
+    return HasRoomFor(p, layout_, length);
+  };
+  for (auto hint = t_.room_hints.rbegin(); hint != t_.room_hints.rend(); ++hint) {
+    if (looked == kRoomSearchLimit) return std::nullopt;
+    if (fits(*hint)) return *hint;
+  }
   // Only the map's last few pages can be looked at, so only those are kept,
-  // however many pages a (damaged) map names.
+  // however many pages a (damaged) map names. The map is walked only when
+  // no hint had room.
   std::deque<PageNo> newest;
   UsageMapPages free(file_, maps.free);
   while (std::optional<PageNo> page = free.Next()) {
     newest.push_back(*page);
     if (newest.size() > kRoomSearchLimit) newest.pop_front();
   }
-  if (free.status().ok()) candidates.insert(candidates.end(), newest.rbegin(), newest.rend());
-  std::size_t looked = 0;
-  for (PageNo page : candidates) {
-    if (looked++ == kRoomSearchLimit) break;
-    // Only LvProp's own pages: a page in its free-space map but not in its
-    // page map is a stale hint.
-    auto owned = UsageMapHas(file_, maps.owned, page);
-    if (!owned.ok() || !*owned) continue;
-    auto image = file_.Read(page);
-    if (!image.ok()) continue;
-    const PageImage& p = **image;
-    if (p[0] != kPageData || p[1] != 0x01 || PageOwner(p) != kLvalOwner) continue;
-    // Only pages whose stamp is 0 take a value whose header says 0.
-    if (layout_.text_is_ucs2 && Load32(&p[8]) != 0) continue;
-    if (HasRoomFor(p, layout_, length)) return page;
+  if (!free.status().ok()) return std::nullopt;
+  for (auto page = newest.rbegin(); page != newest.rend(); ++page) {
+    if (looked == kRoomSearchLimit) return std::nullopt;
+    if (fits(*page)) return *page;
   }
   return std::nullopt;
 }
@@ -319,7 +360,8 @@ Status Writer::SwitchCatalogRow(const Header& header) {
 // before any of it is written: the catalog row must still decode with every
 // other column unchanged, its blob must be exactly the one meant, and the
 // blob must say the new value.
-Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
+Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob,
+                      std::optional<PropertyBlob> parsed) {
   AZL_RETURN_IF_ERROR(CheckOtherRowsKept(file_, plan(), changing_));
   const Catalog& cat = t_.catalog;
   const RowLocation& loc = t_.table.row;
@@ -362,7 +404,8 @@ Status Writer::Verify(const std::vector<std::uint8_t>& expected_blob) {
                              new_row->location.page, new_row->location.row,
                              new_row->location.offset + (*lv)->offset);
   if (!value.ok() || value->bytes != expected_blob) return mismatch;
-  auto blob = PropertyBlob::Parse(value->bytes, t_.codec);
+  Result<PropertyBlob> blob =
+      parsed ? Result<PropertyBlob>(std::move(*parsed)) : PropertyBlob::Parse(value->bytes, t_.codec);
   if (!blob.ok()) return mismatch;
   for (const ColumnSetting& s : settings_) {
     if (blob->AllowZeroLength(s.column->name, s.column->NameHash()) != std::optional<bool>(s.value)) {
