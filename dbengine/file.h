@@ -32,6 +32,17 @@ class File {
   // Writes all of data at offset, extending the file if needed.
   virtual Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) = 0;
 
+  // Writes the pieces one after another from offset, as WriteAt of them
+  // joined would; a file may do it in fewer calls than pieces.
+  virtual Status WriteGatheredAt(std::uint64_t offset,
+                                 std::span<const std::span<const std::uint8_t>> pieces) {
+    for (std::span<const std::uint8_t> piece : pieces) {
+      AZL_RETURN_IF_ERROR(WriteAt(offset, piece));
+      offset += piece.size();
+    }
+    return Status::Ok();
+  }
+
   // Makes every write so far durable.
   virtual Status Sync() = 0;
 
@@ -101,6 +112,11 @@ class DiskFile final : public File {
   std::uint64_t Size() const override;
   Status ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const override;
   Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> data) override;
+#ifndef _WIN32
+  // One pwritev for many pieces.
+  Status WriteGatheredAt(std::uint64_t offset,
+                         std::span<const std::span<const std::uint8_t>> pieces) override;
+#endif
   Status Sync() override;
   Status Truncate(std::uint64_t size) override;
   // POSIX asks the file system (SEEK_DATA); Win32 answers false, as files

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -280,6 +281,39 @@ Status DiskFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> dat
       return IoError("cannot write", path_, errno);
     }
     done += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status DiskFile::WriteGatheredAt(std::uint64_t offset,
+                                 std::span<const std::span<const std::uint8_t>> pieces) {
+  constexpr std::size_t kMaxPieces = 64;  // well under every IOV_MAX
+  std::size_t next = 0;   // first piece not wholly written
+  std::size_t done = 0;   // bytes of it already written
+  while (next < pieces.size()) {
+    iovec parts[kMaxPieces];
+    std::size_t count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < kMaxPieces; ++i, ++count) {
+      const std::size_t skip = i == next ? done : 0;
+      parts[count].iov_base = const_cast<std::uint8_t*>(pieces[i].data() + skip);
+      parts[count].iov_len = pieces[i].size() - skip;
+    }
+    const ssize_t n = ::pwritev(static_cast<int>(handle_), parts, static_cast<int>(count),
+                                static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoError("cannot write", path_, errno);
+    }
+    if (n == 0) return IoError("cannot write", path_, EIO);
+    // A short write goes on from where it stopped.
+    offset += static_cast<std::uint64_t>(n);
+    std::size_t left = static_cast<std::size_t>(n);
+    while (next < pieces.size() && left >= pieces[next].size() - done) {
+      left -= pieces[next].size() - done;
+      done = 0;
+      ++next;
+    }
+    done += left;
   }
   return Status::Ok();
 }

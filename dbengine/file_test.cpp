@@ -103,6 +103,24 @@ TEST(DiskFileTest, ShortenedUnderUsGivesAnError) {
   EXPECT_EQ(azl::testing::ReadFileBytes(path), "aaa");
 }
 
+// Pieces written at once land one after another, however many there are.
+TEST(DiskFileTest, GatheredPiecesLandInOrder) {
+  azl::testing::ScratchDir dir;
+  const auto path = dir.path() / "f.bin";
+  azl::testing::WriteFileBytes(path, "xyz");
+  auto f = DiskFile::Open(PathToUtf8(path), OpenMode::kReadWrite);
+  ASSERT_TRUE(f.ok()) << f.status().message();
+  std::vector<Vec> pieces;
+  std::string expected = "x";
+  for (int i = 0; i < 150; ++i) {  // more than one call takes
+    pieces.emplace_back(static_cast<std::size_t>(i % 7), static_cast<std::uint8_t>('a' + i % 26));
+    expected.append(pieces.back().begin(), pieces.back().end());
+  }
+  std::vector<std::span<const std::uint8_t>> spans(pieces.begin(), pieces.end());
+  ASSERT_TRUE((*f)->WriteGatheredAt(1, spans).ok());
+  EXPECT_EQ(azl::testing::ReadFileBytes(path), expected);
+}
+
 TEST(DiskFileTest, OpenErrors) {
   azl::testing::ScratchDir dir;
   const std::string missing = PathToUtf8(dir.path() / "missing");

@@ -1,6 +1,8 @@
 #include "dbengine/page_file.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "dbengine/coding.h"
 #include "dbengine/rc4.h"
@@ -123,6 +125,45 @@ Status PageFile::Write(PageNo page, const PageRef& image) {
   AZL_RETURN_IF_ERROR(CheckWrite(page, image->size()));
   AZL_RETURN_IF_ERROR(WriteStored(page, *image));
   Remember(page.value(), image);
+  return Status::Ok();
+}
+
+Status PageFile::WriteRun(PageNo first, std::span<const PageRef> images) {
+  if (encoded() || images.size() < 2) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      AZL_RETURN_IF_ERROR(Write(PageNo(first.value() + static_cast<std::uint32_t>(i)), images[i]));
+    }
+    return Status::Ok();
+  }
+  std::vector<std::span<const std::uint8_t>> pieces;
+  pieces.reserve(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    // Each page is checked as if the ones before it had been written.
+    const PageNo page(first.value() + static_cast<std::uint32_t>(i));
+    if (page.value() > page_count_ + i) {
+      return Status::Error(Code::kInvalidArgument, "write of page " + ToString(page) + " refused");
+    }
+    AZL_RETURN_IF_ERROR(CheckWrite(first, images[i]->size()));
+    pieces.emplace_back(*images[i]);
+  }
+  const std::uint64_t at = static_cast<std::uint64_t>(first.value()) * page_size();
+  if (Status s = file_->WriteGatheredAt(at, pieces); !s.ok()) {
+    // As in WriteStored: pages appended in part or whole are cut off.
+    if (first.value() + images.size() > page_count_) {
+      const std::uint64_t whole = static_cast<std::uint64_t>(page_count_) * page_size();
+      if (Status cut = file_->Truncate(whole); !cut.ok()) {
+        return Status::Error(s.code(), s.message() + "; cutting the file back to " +
+                                           std::to_string(page_count_) +
+                                           " whole pages failed too (" + cut.message() + ")");
+      }
+    }
+    return s;
+  }
+  page_count_ = std::max<std::uint32_t>(page_count_,
+                                        first.value() + static_cast<std::uint32_t>(images.size()));
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    Remember(first.value() + static_cast<std::uint32_t>(i), images[i]);
+  }
   return Status::Ok();
 }
 

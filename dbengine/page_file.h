@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -127,6 +128,10 @@ class PageFile final : public PageSource {
   Status Write(PageNo page, Bytes image);
   // The same for an image already shared: the cache keeps it as it is.
   Status Write(PageNo page, const PageRef& image);
+  // Pages first, first + 1, ... in one write where the file allows: as
+  // Write of each in turn, except that a failure may leave any of them
+  // unwritten (the file is cut back to page_count() pages all the same).
+  Status WriteRun(PageNo first, std::span<const PageRef> images);
 
   // Makes every write so far durable.
   Status Sync() { return file_->Sync(); }

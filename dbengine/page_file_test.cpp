@@ -157,6 +157,49 @@ TEST(PageFileTest, AFailedAppendLeavesNoPartOfAPage) {
   EXPECT_EQ((*pf)->page_count(), 4u);
 }
 
+// A run of pages written at once lands as the pages written one by one
+// would; one that cannot all get in leaves whole pages only; a run that
+// would leave a gap is refused.
+TEST(PageFileTest, ARunWritesAsItsPagesWouldOrLeavesWholePages) {
+  DbHeader h;
+  h.layout = &kJet4Layout;
+  std::vector<PageRef> run;
+  for (int n : {30, 40, 50}) {
+    run.push_back(std::make_shared<const PageImage>(DataPageImage(kJet4Layout, n, {{{1, 2}}})));
+  }
+  const ByteVec original = EncodedFile(4, 0);
+
+  auto one_by_one = OpenBytes(original, 0);
+  for (std::uint32_t i = 0; i < run.size(); ++i) {
+    ASSERT_TRUE(one_by_one->Write(PageNo(3 + i), run[i]).ok());
+  }
+  auto owned = std::make_unique<MemoryFile>(original);
+  const MemoryFile& file = *owned;
+  auto at_once = PageFile::Open(std::move(owned), h);
+  ASSERT_TRUE(at_once.ok());
+  ASSERT_TRUE((*at_once)->WriteRun(PageNo(3), run).ok());
+  EXPECT_EQ((*at_once)->page_count(), 6u);
+  for (std::uint32_t page = 0; page < 6; ++page) {
+    auto a = one_by_one->Read(PageNo(page));
+    auto b = (*at_once)->Read(PageNo(page));
+    ASSERT_TRUE(a.ok() && b.ok()) << page;
+    EXPECT_TRUE(**a == **b) << page;
+  }
+  EXPECT_EQ(file.bytes().size(), 6u * 4096);
+
+  // Page 4 fits under the limit, page 5 only in part.
+  auto capped = std::make_unique<CappedFile>(original, 5 * 4096 + 1000);
+  const CappedFile& limited = *capped;
+  auto cut = PageFile::Open(std::move(capped), h);
+  ASSERT_TRUE(cut.ok());
+  EXPECT_EQ((*cut)->WriteRun(PageNo(3), run).code(), Code::kIoError);
+  EXPECT_EQ(limited.base().bytes().size(), 4u * 4096);
+  EXPECT_EQ((*cut)->page_count(), 4u);
+
+  EXPECT_EQ((*cut)->WriteRun(PageNo(5), run).code(), Code::kInvalidArgument);
+  EXPECT_EQ(limited.base().bytes().size(), 4u * 4096);
+}
+
 TEST(PageFileTest, APartialLastPageIsPassedOverAndStopsWrites) {
   ByteVec bytes = EncodedFile(5, 0);
   bytes.resize(bytes.size() + 1234, 0xAB);

@@ -5,6 +5,26 @@
 
 namespace azl::jet {
 
+namespace {
+
+// Writes the pages in the order given, each run of consecutive page numbers
+// in one write.
+Status WriteInRuns(PageFile& file, const std::vector<std::pair<std::uint32_t, PageRef>>& pages) {
+  std::vector<PageRef> run;
+  for (std::size_t i = 0; i < pages.size();) {
+    const std::uint32_t first = pages[i].first;
+    run.clear();
+    do {
+      run.push_back(pages[i].second);
+      ++i;
+    } while (i < pages.size() && pages[i].first == first + run.size());
+    AZL_RETURN_IF_ERROR(file.WriteRun(PageNo(first), run));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Result<PageImage*> WritePlan::Edit(PageNo page) {
   if (auto it = images_.find(page.value()); it != images_.end()) return &it->second;
   auto image = base_->Read(page);
@@ -35,11 +55,13 @@ std::vector<PageNo> WritePlan::WriteOrder() const {
 }
 
 Status WritePlan::WriteUncommitted(PageFile& file) const {
+  // The page file keeps what it writes, so it is given copies of its own.
+  std::vector<std::pair<std::uint32_t, PageRef>> pages;
   for (PageNo page : WriteOrder()) {
     if (commit_ && page == *commit_) continue;
-    AZL_RETURN_IF_ERROR(file.Write(page, images_.at(page.value())));
+    pages.emplace_back(page.value(), std::make_shared<const PageImage>(images_.at(page.value())));
   }
-  return Status::Ok();
+  return WriteInRuns(file, pages);
 }
 
 bool WritePlan::NeedsSyncBeforeCommit() const {
@@ -70,7 +92,7 @@ Result<PageRef> PlannedPages::Read(PageNo page) {
   if (!page.is_none()) {
     const auto& images = plan_.images();
     if (auto it = images.find(page.value()); it != images.end()) {
-      return PageRef(std::make_shared<PageImage>(it->second));
+      return PageRef(PageRef(), &it->second);
     }
   }
   return base_.Read(page);
@@ -120,11 +142,10 @@ void PlanBatch::Add(WritePlan plan) {
 }
 
 Status PlanBatch::WriteNewPages(PageFile& file) const {
-  // In page order: each write extends the file by one page.
-  for (auto it = images_.lower_bound(base_page_count_); it != images_.end(); ++it) {
-    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), it->second));
-  }
-  return Status::Ok();
+  // In page order, so the file only ever grows by whole pages.
+  std::vector<std::pair<std::uint32_t, PageRef>> pages(images_.lower_bound(base_page_count_),
+                                                       images_.end());
+  return WriteInRuns(file, pages);
 }
 
 bool PlanBatch::NeedsSyncAfterNewPages() const {
@@ -136,18 +157,17 @@ bool PlanBatch::NeedsSyncAfterNewPages() const {
 }
 
 Status PlanBatch::WriteUncommitted(PageFile& file) const {
+  std::vector<std::pair<std::uint32_t, PageRef>> pages;
   for (auto it = images_.begin(); it != images_.end() && it->first < base_page_count_; ++it) {
-    if (commits_.count(it->first) != 0) continue;
-    AZL_RETURN_IF_ERROR(file.Write(PageNo(it->first), it->second));
+    if (commits_.count(it->first) == 0) pages.emplace_back(*it);
   }
-  return Status::Ok();
+  return WriteInRuns(file, pages);
 }
 
 Status PlanBatch::WriteCommits(PageFile& file) const {
-  for (std::uint32_t page : commits_) {
-    AZL_RETURN_IF_ERROR(file.Write(PageNo(page), images_.at(page)));
-  }
-  return Status::Ok();
+  std::vector<std::pair<std::uint32_t, PageRef>> pages;
+  for (std::uint32_t page : commits_) pages.emplace_back(page, images_.at(page));
+  return WriteInRuns(file, pages);
 }
 
 }  // namespace azl::jet

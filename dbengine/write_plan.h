@@ -146,9 +146,12 @@ class WritePlan {
 
 // The base with a plan's images laid over it, appended pages included: what
 // the file will hold once the plan is applied. Reading it changes nothing.
+// A page the plan holds is handed out without a copy: what Read gives is
+// valid while the plan lives and is not edited, which is how long a
+// read-back lasts.
 class PlannedPages final : public PageSource {
  public:
-  // REQUIRES: base and plan outlive this object.
+  // REQUIRES: base and plan outlive this object and every page read from it.
   PlannedPages(PageSource& base, const WritePlan& plan) : base_(base), plan_(plan) {}
 
   const FormatLayout& layout() const override { return base_.layout(); }
