@@ -432,9 +432,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
     return Status::Error(Code::kPasswordRequired, "password missing or wrong");
   }
 
-  auto pages = PageFile::Open(std::move(file), s->header_,
-                              read_only ? PageFile::kDefaultCachePages
-                                        : PageFile::kWriterCachePages,
+  auto pages = PageFile::Open(std::move(file), s->header_, PageFile::kDefaultCachePages,
                               std::move(cipher));
   if (!pages.ok()) return pages.status();
   s->pages_ = std::move(*pages);

@@ -136,12 +136,7 @@ class PageFile final : public PageSource {
   // Makes every write so far durable.
   Status Sync() { return file_->Sync(); }
 
-  // A reader reads each page about once: a few pages are enough.
   static constexpr std::size_t kDefaultCachePages = 64;
-  // A writer plans its changes on the catalog and property pages its listing
-  // read: 16 MiB of 4 KiB pages keeps them here for a bulk change over
-  // thousands of tables, and bounds memory whatever the file's size.
-  static constexpr std::size_t kWriterCachePages = 4096;
 
  private:
   PageFile(std::unique_ptr<File> file, const DbHeader& header, std::uint32_t page_count,
