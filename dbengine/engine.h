@@ -206,7 +206,7 @@ class Database {
   // EngineError(kItemNotFound).
   virtual std::shared_ptr<TableDef> FindTableDef(std::string_view name) = 0;
 
-  // Makes every write so far durable (fsync). Callers flush once when an
+  // Makes every write so far durable (fdatasync). Callers flush once when an
   // operation they complete ends.
   virtual void Flush() = 0;
 

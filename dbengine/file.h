@@ -81,8 +81,8 @@ enum class OpenMode {
 enum class LockKind { kShared, kExclusive };
 
 // A file on disk: the engine's one door to the operating system's files.
-// POSIX (pread/pwrite, fsync, flock and open-file-description locks) and
-// Win32 (CreateFileW, ReadFile/WriteFile at an offset, FlushFileBuffers,
+// POSIX (pread/pwrite/pwritev, fdatasync, flock and open-file-description
+// locks) and Win32 (CreateFileW, ReadFile/WriteFile at an offset, FlushFileBuffers,
 // LockFileEx) implement it; nothing else in the engine includes a platform
 // header.
 //
