@@ -2,10 +2,15 @@
 // Closing the main window, the last one, ends the program.
 #include <QApplication>
 
+#include <csignal>
+
 #include "windows/qt/program.h"
 #include "windows/qt/splash_window.h"
 
 int main(int argc, char* argv[]) {
+  // A file-size limit met part-way through a write is an error the window
+  // reports, with the file left whole, rather than the end of the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(azl::ui::kProgramTitle);
   QApplication::setApplicationVersion(azl::ui::kProgramVersion);
