@@ -373,12 +373,12 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(const std::string& pa
     // file.
     AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
     // And no other engine's user beside us.
-    if (!options.ignore_lock_file && LockFilesHonoured()) {
+    if (!options.ignore_lock_file) {
       auto taken = LockFileClaim::Take(LockFilePath(real_path), ThisComputerName());
       if (!taken.ok()) return taken.status();
       claim = std::move(*taken);
     }
-  } else if (LockFilesHonoured()) {
+  } else {
     const LockFileReport report = InspectLockFile(LockFilePath(real_path));
     switch (report.state) {
       case LockFileReport::State::kFree: break;

@@ -2,9 +2,12 @@
 // side of living beside other users of a database (see lock_file.h for what
 // the bytes and the locks mean).
 //
-// range_lock_posix.cpp implements it on POSIX systems over DiskFile
-// (file.h), which makes the calls; a Win32 twin would do the same over
-// DiskFile's LockFileEx locks.
+// range_lock.cpp implements it over DiskFile (file.h), which makes the
+// calls; range_lock_posix.cpp and range_lock_win32.cpp hold what differs.
+//
+// Win32: LockFileEx locks, owned by the handle. A lock file we made is
+// removed only after our handle is closed (our handles never share
+// deletion), and stays when another user has it open by then.
 //
 // POSIX: locks are open-file-description locks (F_OFD_SETLK) where the
 // system has them, so they belong to this handle alone: closing some other
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/file.h"
 #include "dbengine/status.h"
 
 namespace azl::jet {
@@ -75,10 +79,11 @@ Result<std::unique_ptr<LockFileHandle>> OpenLockFileHandle(const std::string& pa
 // This computer's name as other users should see it ("" if unknown).
 std::string ThisComputerName();
 
-// Whether this build honours lock files at all. False only in the Win32
-// build until its twin of range_lock_posix.cpp is written: there the engine
-// neither reads nor claims lock files, as before they were honoured.
-bool LockFilesHonoured();
+// The platform's part.
+// Whether a file still open here can be removed (POSIX) or only once closed.
+bool CanRemoveOpenFile();
+// Removes path if it still names that file, not one put in its place since.
+Status RemovePathIfSameFile(const std::string& path, const DiskFile::Identity& file);
 
 }  // namespace azl::jet
 
