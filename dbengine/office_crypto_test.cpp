@@ -291,30 +291,10 @@ TEST_P(OfficeEncryptedFileTest, PowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew)
   FlipAll(db);
   std::mt19937 random(20261213);
   for (std::size_t point = 0; point <= log.log_size(); ++point) {
-    const std::size_t unsynced = log.UnsyncedAt(point);
     // Every subset of a few writes; of more, none, all and some at random
     // (each image costs a key derivation to open).
-    std::vector<std::vector<bool>> subsets;
-    if (unsynced <= 3) {
-      for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
-        std::vector<bool> keep(unsynced);
-        for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
-        subsets.push_back(keep);
-      }
-    } else {
-      subsets.push_back(std::vector<bool>(unsynced, false));
-      subsets.push_back(std::vector<bool>(unsynced, true));
-      for (int t = 0; t < 6; ++t) {
-        std::vector<bool> keep(unsynced);
-        for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
-        subsets.push_back(keep);
-      }
-    }
-    for (const std::vector<bool>& keep : subsets) {
-      std::string kept;
-      for (bool k : keep) kept += k ? '1' : '0';
-      SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
-                   kept);
+    for (const std::vector<bool>& keep : SubsetsToTry(log.UnsyncedAt(point), 3, 6, random)) {
+      SCOPED_TRACE(CrashPointName(point, keep));
       Listing now;
       ASSERT_NO_THROW(now = snapshot(log.CrashImage(point, [&](std::size_t i) { return keep[i]; })));
       ASSERT_EQ(now.size(), before.size());

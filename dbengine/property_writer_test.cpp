@@ -554,28 +554,8 @@ TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
     for (const auto& state : states) sources.push_back(&state->pages());
 
     for (std::size_t point = 0; point <= log.log_size(); ++point) {
-      const std::size_t unsynced = log.UnsyncedAt(point);
-      std::vector<std::vector<bool>> subsets;
-      if (unsynced <= 5) {
-        for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
-          std::vector<bool> keep(unsynced);
-          for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
-          subsets.push_back(keep);
-        }
-      } else {
-        subsets.push_back(std::vector<bool>(unsynced, false));
-        subsets.push_back(std::vector<bool>(unsynced, true));
-        for (int t = 0; t < 30; ++t) {
-          std::vector<bool> keep(unsynced);
-          for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
-          subsets.push_back(keep);
-        }
-      }
-      for (const std::vector<bool>& keep : subsets) {
-        std::string kept;
-        for (bool k : keep) kept += k ? '1' : '0';
-        SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
-                     kept);
+      for (const std::vector<bool>& keep : SubsetsToTry(log.UnsyncedAt(point), 5, 30, random)) {
+        SCOPED_TRACE(CrashPointName(point, keep));
         const std::vector<std::uint8_t> image =
             log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
         std::shared_ptr<DatabaseState> crashed;
@@ -589,29 +569,6 @@ TEST(PropertyWriteCrashTest, APowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew) {
       }
     }
   }
-}
-
-// The subsets of `unsynced` writes a crash test tries: all of them when
-// there are few, else none, all and `random_count` random ones.
-std::vector<std::vector<bool>> SubsetsToTry(std::size_t unsynced, int random_count,
-                                            std::mt19937& random) {
-  std::vector<std::vector<bool>> subsets;
-  if (unsynced <= 5) {
-    for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
-      std::vector<bool> keep(unsynced);
-      for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
-      subsets.push_back(keep);
-    }
-    return subsets;
-  }
-  subsets.push_back(std::vector<bool>(unsynced, false));
-  subsets.push_back(std::vector<bool>(unsynced, true));
-  for (int t = 0; t < random_count; ++t) {
-    std::vector<bool> keep(unsynced);
-    for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
-    subsets.push_back(keep);
-  }
-  return subsets;
 }
 
 // A bulk write over every table of a file, every field that has
@@ -706,11 +663,8 @@ TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
     for (const auto& s : states) sources.push_back(&s->pages());
 
     for (std::size_t point = 0; point <= log.log_size(); ++point) {
-      for (const std::vector<bool>& keep : SubsetsToTry(log.UnsyncedAt(point), 12, random)) {
-        std::string kept;
-        for (bool k : keep) kept += k ? '1' : '0';
-        SCOPED_TRACE("crash at log entry " + std::to_string(point) + ", unsynced writes kept: " +
-                     kept);
+      for (const std::vector<bool>& keep : SubsetsToTry(log.UnsyncedAt(point), 5, 12, random)) {
+        SCOPED_TRACE(CrashPointName(point, keep));
         const std::vector<std::uint8_t> image =
             log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
         std::shared_ptr<DatabaseState> crashed;

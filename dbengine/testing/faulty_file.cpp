@@ -89,4 +89,31 @@ std::vector<std::uint8_t> FaultyFile::CrashImage(
   return bytes;
 }
 
+std::vector<std::vector<bool>> SubsetsToTry(std::size_t unsynced, std::size_t all_up_to,
+                                            int random_count, std::mt19937& random) {
+  std::vector<std::vector<bool>> subsets;
+  if (unsynced <= all_up_to) {
+    for (std::uint32_t mask = 0; mask < (1u << unsynced); ++mask) {
+      std::vector<bool> keep(unsynced);
+      for (std::size_t i = 0; i < unsynced; ++i) keep[i] = (mask >> i) & 1;
+      subsets.push_back(keep);
+    }
+    return subsets;
+  }
+  subsets.push_back(std::vector<bool>(unsynced, false));
+  subsets.push_back(std::vector<bool>(unsynced, true));
+  for (int t = 0; t < random_count; ++t) {
+    std::vector<bool> keep(unsynced);
+    for (std::size_t i = 0; i < unsynced; ++i) keep[i] = random() & 1;
+    subsets.push_back(keep);
+  }
+  return subsets;
+}
+
+std::string CrashPointName(std::size_t point, const std::vector<bool>& keep) {
+  std::string kept;
+  for (bool k : keep) kept += k ? '1' : '0';
+  return "crash at log entry " + std::to_string(point) + ", unsynced writes kept: " + kept;
+}
+
 }  // namespace azl::jet

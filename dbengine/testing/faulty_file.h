@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "dbengine/file.h"
@@ -94,6 +96,15 @@ class FaultyFile final : public File {
   std::vector<std::uint8_t> initial_;
   std::vector<Entry> log_;
 };
+
+// The subsets of a crash point's unsynced writes a test tries (each as the
+// writes it keeps): every subset of up to `all_up_to` writes; of more, none,
+// all, and `random_count` drawn from `random`.
+std::vector<std::vector<bool>> SubsetsToTry(std::size_t unsynced, std::size_t all_up_to,
+                                            int random_count, std::mt19937& random);
+
+// What a test names a crash case by: the point and the writes kept.
+std::string CrashPointName(std::size_t point, const std::vector<bool>& keep);
 
 }  // namespace azl::jet
 
