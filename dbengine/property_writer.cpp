@@ -121,7 +121,14 @@ Status CheckOtherRowsKept(PageSource& file, const WritePlan& plan,
       if (i < changing_here.size() && changing_here.test(i)) continue;
       auto x = before->Slot(i);
       if (!x.ok()) return x.status();
-      if (same_elsewhere) continue;
+      // A row that shares bytes with a changing one (a damaged page) is
+      // compared whatever the rest of the page shows.
+      const auto overlaps = [&](const std::pair<std::size_t, std::size_t>& range) {
+        return x->start < range.second && range.first < x->start + x->length;
+      };
+      if (same_elsewhere && std::none_of(changing_bytes.begin(), changing_bytes.end(), overlaps)) {
+        continue;
+      }
       auto y = after->Slot(i);
       if (!y.ok()) return mismatch;
       if ((x->entry & ~kRowOffsetMask) != (y->entry & ~kRowOffsetMask)) return mismatch;
