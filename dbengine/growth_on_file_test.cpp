@@ -223,7 +223,7 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     const std::size_t t = *state->FindTable("Table3");
     ASSERT_NE(state->Properties(t), nullptr);
     const TableState& table = state->table(t);
-    const std::vector<std::uint8_t>& blob = table.property_value->bytes;
+    const std::vector<std::uint8_t>& blob = table.properties->bytes();
     const auto header = LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueInline,
                                         RowPointer{}, 0}.Encode();
     ByteVec column(header.begin(), header.end());

@@ -538,6 +538,13 @@ const TableDefinition& DatabaseState::Definition(std::size_t table) {
 
 namespace {
 
+// What is kept of a blob's long value: where it lies. Its bytes are the
+// parsed blob's (PropertyBlob::bytes()), not kept twice.
+std::shared_ptr<const LongValue> WhereOnly(LongValue value) {
+  std::vector<std::uint8_t>().swap(value.bytes);
+  return std::make_shared<const LongValue>(std::move(value));
+}
+
 PropertyKey KeyOf(const LongValue& value) {
   if (value.header.kind == kLongValueInline) {
     const LongValuePiece& in = value.pieces.front();
@@ -631,7 +638,7 @@ const PropertyBlob* DatabaseState::Properties(std::size_t table) {
         auto blob = PropertyBlob::Parse(value->bytes, codec_);
         if (!blob.ok()) Throw(blob.status());
         const Status kept =
-            KeepProperties(key, std::make_shared<const LongValue>(std::move(*value)),
+            KeepProperties(key, WhereOnly(std::move(*value)),
                            std::make_shared<const PropertyBlob>(std::move(*blob)), true);
         if (!kept.ok()) Throw(kept);
       }
@@ -667,7 +674,7 @@ const PropertyBlob* DatabaseState::RefreshProperties(std::size_t table, PageSour
   }
   DetachProperties(table);
   const Status kept =
-      KeepProperties(key, std::make_shared<const LongValue>(std::move(*value)), blob, true);
+      KeepProperties(key, WhereOnly(std::move(*value)), blob, true);
   if (!kept.ok()) {
     t.properties_loaded = false;
     Throw(kept);
@@ -681,7 +688,7 @@ void DatabaseState::SetProperties(std::size_t table, LongValue value, PropertyBl
   DetachProperties(table);
   // What was just written: rows it took were free, so there is nothing to
   // check them against (and nothing to refuse after a commit).
-  (void)KeepProperties(key, std::make_shared<const LongValue>(std::move(value)),
+  (void)KeepProperties(key, WhereOnly(std::move(value)),
                        std::make_shared<const PropertyBlob>(std::move(blob)), false);
   AttachProperties(table, key);
   tables_[table].properties_loaded = true;

@@ -76,6 +76,8 @@ struct TableState {
   std::shared_ptr<const TableDefinition> definition;
   bool properties_loaded = false;
   // Shared with every table whose catalog row names the same blob (key).
+  // property_value tells where the blob lies (header, pieces); its bytes
+  // are left empty, being the blob's own (properties->bytes()).
   std::shared_ptr<const LongValue> property_value;  // nothing: LvProp is NULL
   std::shared_ptr<const PropertyBlob> properties;
   std::optional<PropertyKey> property_key;
