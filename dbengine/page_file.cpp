@@ -102,54 +102,15 @@ Status PageFile::CheckWrite(PageNo page, std::size_t size) const {
   return CheckWholePages();
 }
 
-Status PageFile::WriteStored(PageNo page, Bytes stored) {
-  const std::uint64_t at = static_cast<std::uint64_t>(page.value()) * page_size();
-  if (Status s = file_->WriteAt(at, stored); !s.ok()) {
-    // A file-size limit or a full disk may have let part of the new page in.
-    // Nothing refers to an appended page yet, so cutting it off loses nothing.
-    if (page.value() == page_count_) {
-      if (Status cut = file_->Truncate(at); !cut.ok()) {
-        return Status::Error(s.code(), s.message() + "; cutting the file back to " +
-                                           std::to_string(page_count_) +
-                                           " whole pages failed too (" + cut.message() + ")");
-      }
-    }
-    return s;
-  }
-  if (page.value() == page_count_) ++page_count_;
-  return Status::Ok();
-}
-
-Status PageFile::Write(PageNo page, const PageRef& image) {
-  if (encoded()) return Write(page, Bytes(*image));
-  AZL_RETURN_IF_ERROR(CheckWrite(page, image->size()));
-  AZL_RETURN_IF_ERROR(WriteStored(page, *image));
-  Remember(page.value(), image);
-  return Status::Ok();
-}
-
-Status PageFile::WriteRun(PageNo first, std::span<const PageRef> images) {
-  if (encoded() || images.size() < 2) {
-    for (std::size_t i = 0; i < images.size(); ++i) {
-      AZL_RETURN_IF_ERROR(Write(PageNo(first.value() + static_cast<std::uint32_t>(i)), images[i]));
-    }
-    return Status::Ok();
-  }
-  std::vector<std::span<const std::uint8_t>> pieces;
-  pieces.reserve(images.size());
-  for (std::size_t i = 0; i < images.size(); ++i) {
-    // Each page is checked as if the ones before it had been written.
-    const PageNo page(first.value() + static_cast<std::uint32_t>(i));
-    if (page.value() > page_count_ + i) {
-      return Status::Error(Code::kInvalidArgument, "write of page " + ToString(page) + " refused");
-    }
-    AZL_RETURN_IF_ERROR(CheckWrite(first, images[i]->size()));
-    pieces.emplace_back(*images[i]);
-  }
+Status PageFile::WriteStored(PageNo first, std::span<const Bytes> stored) {
   const std::uint64_t at = static_cast<std::uint64_t>(first.value()) * page_size();
-  if (Status s = file_->WriteGatheredAt(at, pieces); !s.ok()) {
-    // As in WriteStored: pages appended in part or whole are cut off.
-    if (first.value() + images.size() > page_count_) {
+  const std::uint64_t end = first.value() + static_cast<std::uint64_t>(stored.size());
+  const Status s =
+      stored.size() == 1 ? file_->WriteAt(at, stored[0]) : file_->WriteGatheredAt(at, stored);
+  if (!s.ok()) {
+    // A file-size limit or a full disk may have let part of a new page in.
+    // Nothing refers to an appended page yet, so cutting it off loses nothing.
+    if (end > page_count_) {
       const std::uint64_t whole = static_cast<std::uint64_t>(page_count_) * page_size();
       if (Status cut = file_->Truncate(whole); !cut.ok()) {
         return Status::Error(s.code(), s.message() + "; cutting the file back to " +
@@ -159,8 +120,34 @@ Status PageFile::WriteRun(PageNo first, std::span<const PageRef> images) {
     }
     return s;
   }
-  page_count_ = std::max<std::uint32_t>(page_count_,
-                                        first.value() + static_cast<std::uint32_t>(images.size()));
+  page_count_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(page_count_, end));
+  return Status::Ok();
+}
+
+Status PageFile::Write(PageNo page, const PageRef& image) {
+  if (encoded()) return Write(page, Bytes(*image));
+  AZL_RETURN_IF_ERROR(CheckWrite(page, image->size()));
+  const Bytes stored(*image);
+  AZL_RETURN_IF_ERROR(WriteStored(page, {&stored, 1}));
+  Remember(page.value(), image);
+  return Status::Ok();
+}
+
+Status PageFile::WriteRun(PageNo first, std::span<const PageRef> images) {
+  if (encoded()) {
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      AZL_RETURN_IF_ERROR(Write(PageNo(first.value() + static_cast<std::uint32_t>(i)), images[i]));
+    }
+    return Status::Ok();
+  }
+  // With `first` no further than the end, every page of the run is too.
+  std::vector<Bytes> stored;
+  stored.reserve(images.size());
+  for (const PageRef& image : images) {
+    AZL_RETURN_IF_ERROR(CheckWrite(first, image->size()));
+    stored.emplace_back(*image);
+  }
+  AZL_RETURN_IF_ERROR(WriteStored(first, stored));
   for (std::size_t i = 0; i < images.size(); ++i) {
     Remember(first.value() + static_cast<std::uint32_t>(i), images[i]);
   }
@@ -172,7 +159,8 @@ Status PageFile::Write(PageNo page, Bytes image) {
   PageImage encoded(image.begin(), image.end());
   Encode(page.value(), encoded);
   if (cipher_ != nullptr) AZL_RETURN_IF_ERROR(cipher_->Encrypt(page.value(), encoded));
-  AZL_RETURN_IF_ERROR(WriteStored(page, encoded));
+  const Bytes stored(encoded);
+  AZL_RETURN_IF_ERROR(WriteStored(page, {&stored, 1}));
   Remember(page.value(), std::make_shared<PageImage>(image.begin(), image.end()));
   return Status::Ok();
 }

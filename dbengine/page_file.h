@@ -150,8 +150,9 @@ class PageFile final : public PageSource {
   void Encode(std::uint32_t page, std::span<std::uint8_t> image) const;
   // The checks every Write makes before touching the file.
   Status CheckWrite(PageNo page, std::size_t size) const;
-  // Writes the stored form of a page; an append that fails is cut off again.
-  Status WriteStored(PageNo page, Bytes stored);
+  // Writes the stored form of pages first, first + 1, ...; pages appended
+  // by a write that fails are cut off again.
+  Status WriteStored(PageNo first, std::span<const Bytes> stored);
   void Remember(std::uint32_t page, PageRef image);
 
   std::unique_ptr<File> file_;
