@@ -31,11 +31,6 @@ const std::uint8_t* SignatureFor(const TextCodec& codec) {
   return codec.is_ucs2() ? kJet4Signature : kJet3Signature;
 }
 
-bool IsColumnSet(std::uint16_t chunk_type) {
-  // 0x0002 appears in replicated files and reads like 0x0001.
-  return chunk_type == 0x0001 || chunk_type == 0x0002;
-}
-
 void Append16(std::vector<std::uint8_t>& out, std::uint16_t v) {
   std::uint8_t b[2];
   Store16(b, v);
@@ -176,41 +171,28 @@ Result<PropertyBlob> PropertyBlob::Parse(Bytes blob, const TextCodec& codec) {
 
 PropertyBlob::Name PropertyBlob::NameAt(std::size_t offset, std::size_t size) const {
   const Bytes raw = Bytes(bytes_).subspan(offset, size);
-  // Plain UTF-16 or code page 1252 of ASCII characters, as nearly every name
-  // is, hashes without being decoded: the ASCII bytes are the name.
-  if (codec_.is_ucs2()) {
-    const bool plain = size % 2 == 0 && !(size >= 2 && raw[0] == 0xFF && raw[1] == 0xFE);
-    FoldedNameHasher hash;
-    std::size_t i = 0;
-    for (; plain && i < size && raw[i] < 0x80 && raw[i + 1] == 0; i += 2) {
-      hash.Add(static_cast<unsigned char>(FoldedAscii(static_cast<char>(raw[i]))));
+  std::uint32_t hash;
+  if (codec_.IsPlainAscii(raw)) {
+    // Hashed as it stands: the ASCII bytes are the name.
+    FoldedNameHasher hasher;
+    for (std::size_t i = 0; i < size; i += codec_.unit_size()) {
+      hasher.Add(static_cast<unsigned char>(FoldedAscii(static_cast<char>(raw[i]))));
     }
-    if (plain && i == size) {
-      return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), hash.End()};
-    }
-  } else if (codec_.code_page() == 1252 &&
-             std::all_of(raw.begin(), raw.end(), [](std::uint8_t c) { return c < 0x80; })) {
-    return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
-            FoldedNameHash(std::string_view(reinterpret_cast<const char*>(raw.data()), size))};
+    hash = hasher.End();
+  } else {
+    hash = FoldedNameHash(codec_.Decode(raw));
   }
-  return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
-          FoldedNameHash(codec_.Decode(raw))};
+  return {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), hash};
 }
 
-bool PropertyBlob::IsSetOf(const Set& set, std::string_view column, std::uint32_t hash) const {
-  return IsColumnSet(set.chunk_type) && Matches(set.name, column, hash);
-}
-
-bool PropertyBlob::Matches(const Name& name, std::string_view wanted, std::uint32_t hash) const {
-  if (name.hash != hash) return false;
+bool PropertyBlob::SameName(const Name& name, std::string_view wanted) const {
   const Bytes raw = Bytes(bytes_).subspan(name.offset, name.size);
-  // Plain UTF-16 of ASCII against an ASCII name: compared as they stand.
-  if (codec_.is_ucs2() && raw.size() == 2 * wanted.size() &&
-      !(raw.size() >= 2 && raw[0] == 0xFF && raw[1] == 0xFE)) {
+  const std::size_t unit = codec_.unit_size();
+  // ASCII against ASCII: compared as they stand.
+  if (raw.size() == unit * wanted.size() && codec_.IsPlainAscii(raw)) {
     std::size_t i = 0;
-    while (i < wanted.size() && raw[2 * i + 1] == 0 && raw[2 * i] < 0x80 &&
-           static_cast<unsigned char>(wanted[i]) < 0x80 &&
-           FoldedAscii(static_cast<char>(raw[2 * i])) == FoldedAscii(wanted[i])) {
+    while (i < wanted.size() && static_cast<unsigned char>(wanted[i]) < 0x80 &&
+           FoldedAscii(static_cast<char>(raw[i * unit])) == FoldedAscii(wanted[i])) {
       ++i;
     }
     if (i == wanted.size()) return true;
@@ -233,7 +215,7 @@ std::optional<std::int32_t> PropertyBlob::IntegerProperty(std::string_view colum
   const std::uint32_t hash = FoldedNameHash(column);
   const std::uint32_t property_hash = FoldedNameHash(property);
   for (const Set& set : sets_) {
-    if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
+    if (!IsSetOf(set, column, hash)) continue;
     for (const Entry& entry : EntriesOf(set)) {
       if (!Matches(names_[entry.name_index], property, property_hash)) continue;
       const std::uint8_t* v = &bytes_[entry.offset + kEntryHeaderSize];
@@ -253,7 +235,7 @@ std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column,
   // A column may have several sets (older writers split them); they read as
   // one, the first value found winning.
   for (const Set& set : sets_) {
-    if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
+    if (!IsSetOf(set, column, hash)) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
       if (entry->value_length == 0) return false;
       return bytes_[entry->offset + kEntryHeaderSize] != 0;
@@ -265,7 +247,7 @@ std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column,
 std::optional<std::size_t> PropertyBlob::AllowZeroLengthValueOffset(std::string_view column,
                                                                     std::uint32_t hash) const {
   for (const Set& set : sets_) {
-    if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
+    if (!IsSetOf(set, column, hash)) continue;
     if (const Entry* entry = FindAllowZeroLength(set)) {
       // Only the form Access writes can be changed in place.
       if (entry->type != kTypeBoolean || entry->value_length != 1) return std::nullopt;
@@ -321,7 +303,7 @@ std::vector<std::uint8_t> PropertyBlob::WithAllowZeroLengths(
     const Entry* stored = nullptr;
     const std::uint32_t hash = FoldedNameHash(column);
     for (const Set& set : sets_) {
-      if (set.name.hash != hash || !IsSetOf(set, column, hash)) continue;
+      if (!IsSetOf(set, column, hash)) continue;
       if (target == nullptr) target = &set;
       if (const Entry* entry = FindAllowZeroLength(set)) {
         target = &set;

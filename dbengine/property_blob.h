@@ -124,10 +124,20 @@ class PropertyBlob {
 
   PropertyBlob() = default;
   Name NameAt(std::size_t offset, std::size_t size) const;
-  // Whether the stored name is `wanted`, whose FoldedNameHash is `hash`.
-  bool Matches(const Name& name, std::string_view wanted, std::uint32_t hash) const;
+  // Whether the stored name is `wanted`, whose FoldedNameHash is `hash`: the
+  // hash settles nearly every name without comparing it.
+  bool Matches(const Name& name, std::string_view wanted, std::uint32_t hash) const {
+    return name.hash == hash && SameName(name, wanted);
+  }
+  bool SameName(const Name& name, std::string_view wanted) const;
+  // 0x0002 appears in replicated files and reads like 0x0001.
+  static bool IsColumnSet(std::uint16_t chunk_type) {
+    return chunk_type == 0x0001 || chunk_type == 0x0002;
+  }
   // Whether the set is a column set for `column`, whose hash is `hash`.
-  bool IsSetOf(const Set& set, std::string_view column, std::uint32_t hash) const;
+  bool IsSetOf(const Set& set, std::string_view column, std::uint32_t hash) const {
+    return Matches(set.name, column, hash) && IsColumnSet(set.chunk_type);
+  }
   const Entry* FindAllowZeroLength(const Set& set) const;
   std::span<const Entry> EntriesOf(const Set& set) const {
     return std::span<const Entry>(entries_).subspan(set.first_entry,

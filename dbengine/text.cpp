@@ -176,22 +176,31 @@ TextCodec TextCodec::CodePage(std::uint16_t code_page) {
   return TextCodec(code_page == 0 ? 1252 : code_page);
 }
 
+bool TextCodec::IsPlainAscii(Bytes bytes) const {
+  if (!is_ucs2()) {
+    return code_page_ == 1252 &&
+           std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x80; });
+  }
+  // A value that starts FF FE is compressed, whatever follows.
+  if (bytes.size() % 2 != 0 || (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    if (bytes[i] >= 0x80 || bytes[i + 1] != 0) return false;
+  }
+  return true;
+}
+
 std::string TextCodec::Decode(Bytes bytes) const {
   std::string out;
-  if (is_ucs2()) {
-    // Plain UTF-16 of ASCII characters, as nearly every name is, is one
-    // byte per character.
-    const bool plain = bytes.size() % 2 == 0 &&
-                       !(bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE);
-    if (plain) {
-      std::size_t k = 0;
-      while (k < bytes.size() && bytes[k] < 0x80 && bytes[k + 1] == 0) k += 2;
-      if (k == bytes.size()) {
-        out.resize(bytes.size() / 2);
-        for (std::size_t j = 0; j < out.size(); ++j) out[j] = static_cast<char>(bytes[2 * j]);
-        return out;
-      }
+  if (IsPlainAscii(bytes)) {
+    out.resize(bytes.size() / unit_size());
+    for (std::size_t j = 0; j < out.size(); ++j) {
+      out[j] = static_cast<char>(bytes[j * unit_size()]);
     }
+    return out;
+  }
+  if (is_ucs2()) {
     out.reserve(bytes.size());
     std::size_t i = 0;
     bool compressed = false;

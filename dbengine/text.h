@@ -30,6 +30,12 @@ class TextCodec {
   // or a lone surrogate, becomes U+FFFD.
   std::string Decode(Bytes bytes) const;
 
+  // Whether the bytes are ASCII text in the plain form (UTF-16 not
+  // compressed, or code page 1252), as nearly every name is: then Decode
+  // gives character i as bytes[i * unit_size()], without decoding.
+  bool IsPlainAscii(Bytes bytes) const;
+  std::size_t unit_size() const { return is_ucs2() ? 2 : 1; }
+
   // Whether Decode(bytes) is the empty string: no bytes at all, or (UTF-16)
   // a compressed value of nothing but mode switches. Reads at most up to
   // the first byte that makes a character.
