@@ -142,11 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Forms named like six tables come first in its catalog.
                       Fixture{"real/jet3-northwind.mdb", true, false}),
     [](const ::testing::TestParamInfo<Fixture>& info) {
-      std::string name = info.param.file;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
+      return azl::testing::TestNameFor(info.param.file);
     });
 
 // Tables without a property blob whose catalog rows fill their pages: giving

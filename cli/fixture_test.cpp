@@ -192,11 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Non-ASCII table name; forms named like six tables.
                       Fixture{"real/jet3-northwind.mdb", nullptr, true}),
     [](const ::testing::TestParamInfo<Fixture>& info) {
-      std::string name = info.param.file;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
+      return azl::testing::TestNameFor(info.param.file);
     });
 
 // The Null and zero-length counts of fields --count, against the counts the

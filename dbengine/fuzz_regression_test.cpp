@@ -44,11 +44,7 @@ TEST_P(FuzzRegressionTest, ReadsAndWritesCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Saved, FuzzRegressionTest, ::testing::ValuesIn(RegressionInputs()),
                          [](const auto& info) {
-                           std::string name = info.param.stem().string();
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return azl::testing::TestNameFor(info.param.stem().string());
                          });
 
 // A wrong folder would otherwise replay nothing and pass.

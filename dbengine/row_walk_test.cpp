@@ -199,11 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Fixture{"real/jet3-northwind.mdb", nullptr, true},
                       Fixture{"real/jet4-datetest-memo-f-data-table.mdb", nullptr, true}),
     [](const ::testing::TestParamInfo<Fixture>& info) {
-      std::string name = info.param.file;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
+      return azl::testing::TestNameFor(info.param.file);
     });
 
 // The first data page of a table in a copy, found through the engine's own

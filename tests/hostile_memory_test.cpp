@@ -267,16 +267,21 @@ class Builder {
   std::vector<ByteVec> pages_;
 };
 
-// 3,000 catalog rows naming one property blob of 1 MiB.
-void ManyTablesShareOneBigBlob(const fs::path& path) {
-  Builder b(TheModel());
+// The model's blob padded to 1 MiB with a chunk of a type nobody reads.
+ByteVec BlobOfOneMiB() {
   ByteVec blob = TheModel().blob;
-  // A chunk of a type nobody reads pads the blob to 1 MiB.
   const std::size_t pad = (1u << 20) - blob.size();
   ByteVec chunk(pad, 0);
   Store32(chunk.data(), static_cast<std::uint32_t>(pad));
   Store16(&chunk[4], 0x00FF);
   blob.insert(blob.end(), chunk.begin(), chunk.end());
+  return blob;
+}
+
+// 3,000 catalog rows naming one property blob of 1 MiB.
+void ManyTablesShareOneBigBlob(const fs::path& path) {
+  Builder b(TheModel());
+  const ByteVec blob = BlobOfOneMiB();
   const jet::RowPointer first = b.AddChain(blob);
   std::vector<ByteVec> rows;
   for (std::size_t i = 0; i < 3000; ++i) {
@@ -292,12 +297,7 @@ void ManyTablesShareOneBigBlob(const fs::path& path) {
 // bigger than the file.
 void BlobsShareATail(const fs::path& path) {
   Builder b(TheModel());
-  ByteVec blob = TheModel().blob;
-  const std::size_t pad = (1u << 20) - blob.size();
-  ByteVec chunk(pad, 0);
-  Store32(chunk.data(), static_cast<std::uint32_t>(pad));
-  Store16(&chunk[4], 0x00FF);
-  blob.insert(blob.end(), chunk.begin(), chunk.end());
+  const ByteVec blob = BlobOfOneMiB();
   constexpr std::size_t kHead = 16;
   const jet::RowPointer tail = b.AddChain(ByteVec(blob.begin() + kHead, blob.end()));
   std::vector<ByteVec> heads;

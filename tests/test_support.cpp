@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +54,14 @@ ScratchCopy::ScratchCopy(const fs::path& original)
   fs::copy_file(original, path_);
   fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add);
+}
+
+std::string TestNameFor(std::string_view text) {
+  std::string name(text);
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
 }
 
 std::string ReadFileBytes(const fs::path& path) {

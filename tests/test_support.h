@@ -54,6 +54,10 @@ class ScratchCopy {
 bool UnreadableFilesStopUs();
 bool ReadOnlyFilesStopUs();
 
+// A name gtest takes for a parameterised case: every character but letters
+// and digits becomes '_' ("real/x.mdb" -> "real_x_mdb").
+std::string TestNameFor(std::string_view text);
+
 // Whole-file helpers.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
