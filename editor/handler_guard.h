@@ -12,9 +12,12 @@
 #ifndef AZLEDIT_EDITOR_HANDLER_GUARD_H_
 #define AZLEDIT_EDITOR_HANDLER_GUARD_H_
 
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "dbengine/engine.h"
+#include "editor/controls.h"
 #include "editor/vetra.h"
 
 namespace azl {
@@ -34,6 +37,24 @@ void RunHandler(Vetra& vetra, F&& handler) {
     std::forward<F>(handler)();
   } catch (const EngineError& error) {
     vetra.ReportEngineError(error);
+  }
+}
+
+// What a window binds each control event to: RunHandler, and around the
+// outermost handler alone, any other exception (a fault of ours or of the
+// platform) said plainly in `box`, rather than let it cross the platform's
+// event dispatch, which cannot carry it. A nested handler lets it pass, as
+// RunHandler does an engine error, so the outer one stops there too.
+template <class F>
+void RunEventHandler(Vetra& vetra, MessageBox& box, F&& handler) {
+  if (vetra.InHandler()) {
+    RunHandler(vetra, std::forward<F>(handler));
+    return;
+  }
+  try {
+    RunHandler(vetra, std::forward<F>(handler));
+  } catch (const std::exception& error) {
+    box.Show(std::string("Unexpected error: ") + error.what());
   }
 }
 

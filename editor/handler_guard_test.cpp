@@ -40,5 +40,19 @@ TEST_F(HandlerGuardTest, OtherExceptionsPassThrough) {
   EXPECT_EQ(w_.Msg.texts().size(), 1u);
 }
 
+TEST_F(HandlerGuardTest, EventHandlerSaysOtherFaultsOnceAtTheOutermost) {
+  bool outer_went_on = false;
+  RunEventHandler(w_.vetra, w_.Msg, [&] {
+    RunEventHandler(w_.vetra, w_.Msg, [] { throw std::logic_error("bug"); });
+    outer_went_on = true;
+  });
+  EXPECT_FALSE(outer_went_on);
+  EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{"Unexpected error: bug"});
+  // Engine errors still go to the window's own report.
+  RunEventHandler(w_.vetra, w_.Msg, [] { throw EngineError(3420, "Closed."); });
+  EXPECT_EQ(w_.Msg.texts().size(), 2u);
+  EXPECT_EQ(w_.Msg.texts().back(), "Error 3420\n\nClosed.");
+}
+
 }  // namespace
 }  // namespace azl::testing

@@ -114,20 +114,7 @@ azl::VetraControls VetraWindow::controls() {
 
 template <typename Handler>
 void VetraWindow::run(Handler handler) {
-  // A handler run nested inside another (a box changed by a handler) lets
-  // every error pass, so that the outer handler stops there too; only the
-  // outermost one reports.
-  if (logic_->InHandler()) {
-    azl::RunHandler(*logic_, handler);
-    return;
-  }
-  try {
-    azl::RunHandler(*logic_, handler);  // reports the engine's errors
-  } catch (const std::exception& error) {
-    // A fault of ours or of the platform: said plainly rather than let it
-    // cross Qt's event dispatch.
-    msg_.Show(std::string("Unexpected error: ") + error.what());
-  }
+  azl::RunEventHandler(*logic_, msg_, handler);
 }
 
 void VetraWindow::createControls() {

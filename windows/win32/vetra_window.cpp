@@ -3,7 +3,6 @@
 #include <windowsx.h>
 
 #include <cmath>
-#include <exception>
 #include <initializer_list>
 
 #include "editor/handler_guard.h"
@@ -136,20 +135,7 @@ HWND VetraWindow::make(const wchar_t* windowClass, const d::Control& control, HW
 template <typename Handler>
 void VetraWindow::run(Handler handler) {
   if (!logic_) return;  // a late message to a closed window
-  // A handler run nested inside another (a box changed by a handler) lets
-  // every error pass, so that the outer handler stops there too; only the
-  // outermost one reports.
-  if (logic_->InHandler()) {
-    azl::RunHandler(*logic_, handler);
-    return;
-  }
-  try {
-    azl::RunHandler(*logic_, handler);  // reports the engine's errors
-  } catch (const std::exception& error) {
-    // A fault of ours or of the system: said plainly rather than let it
-    // cross the system's message dispatch, which cannot carry it.
-    msg_.Show(std::string("Unexpected error: ") + error.what());
-  }
+  azl::RunEventHandler(*logic_, msg_, handler);
 }
 
 void VetraWindow::createControls() {
