@@ -64,11 +64,21 @@ void Vetra::GoBtn_Click(std::int16_t index) {
     }
     Listed.clear();
   } catch (...) {
+    // A table that could not be read stops the run there. The writes the
+    // tables before it asked for are made, as a run writing field by field
+    // would have made them; the failure that stopped the run is the one
+    // shown. (A failed bulk write took its writes along, so none is made
+    // twice.)
+    std::vector<TableSettings> writes = std::move(PendingWrites);
     PendingWrites.clear();
     Listed.clear();
     // Writes made before the failure stay in the file; make them durable as
     // a finished run would, without hiding the failure that stopped it.
     if (!show_run && Db && Db->IsOpen()) {
+      try {
+        if (!writes.empty()) Db->SetAllowZeroLengths(writes);
+      } catch (const EngineError&) {
+      }
       try {
         Db->Flush();
       } catch (const EngineError&) {

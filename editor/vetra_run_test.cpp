@@ -238,6 +238,23 @@ TEST_F(RunTest, EngineErrorDuringUpdateIsReportedAndWindowStaysUsable) {
   EXPECT_EQ(w_.Rtb1.Text(), "[T] Name\tFalse\n[M] Remark\tTrue\n");
 }
 
+// A table gone from the file since the list was filled stops the run
+// there; the tables before it are written all the same.
+TEST_F(RunTest, TableThatCannotBeReadStopsUpdateAfterEarlierTablesAreWritten) {
+  OpenAndSelect(w_, kPath, {"Customers", "Orders"});
+  auto& tables = engine_.file(kPath).tables;
+  std::erase_if(tables, [](const MemoryTable& t) { return t.name == "Orders"; });
+  w_.ZLF2.Click();  // text and memo
+  w_.PressUpdate();
+
+  ASSERT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts()[0].rfind("Error 3265\n\n", 0), 0u);  // the read, not a write
+  EXPECT_EQ(Stored("Customers", "City"), kTrue);
+  EXPECT_EQ(Stored("Customers", "Notes"), kTrue);
+  EXPECT_EQ(engine_.flushes(kPath), 1);
+  EXPECT_EQ(w_.Rtb1.Text(), "");
+}
+
 TEST_F(RunTest, EngineErrorDuringShowClearsShowRequest) {
   OpenAndSelect(w_, kPath, {"Customers"});
   w_.vetra.Db->Close();  // the database went away behind the window
