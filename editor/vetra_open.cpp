@@ -134,6 +134,9 @@ void Vetra::ForgetFailedFile(const ErrorState& state) {
   Step(ignored, [&] { c_.lblDBnam.SetCaption(""); });
   Step(ignored, [&] { c_.Fram3.SetVisible(false); });
   Step(ignored, [&] { c_.Lbx.Clear(); });
+  // As after any open that got past the path: the options start afresh.
+  Step(ignored, [&] { CanclBtn_Click(); });
+  Step(ignored, [&] { c_.ShoBtn.SetVisible(false); });
 }
 
 void Vetra::ShowOpenedFile(ErrorState& state) {

@@ -178,6 +178,9 @@ TEST_F(OpenTest, FileTheEngineCannotReadIsReportedInPlainWordsAndNotShown) {
     TestWindow w(engine);
     w.OpenFile(kPath);
     w.Lbx.Click("Customers");
+    w.PressShow();
+    w.ZLF2.Click();
+    w.ALZ.Click();
     w.OpenFile("/data/bad.mdb");
 
     EXPECT_EQ(w.Msg.texts(),
@@ -189,6 +192,12 @@ TEST_F(OpenTest, FileTheEngineCannotReadIsReportedInPlainWordsAndNotShown) {
     EXPECT_FALSE(w.Fram3.IsVisible());
     EXPECT_EQ(w.Lbx.Count(), 0);
     EXPECT_EQ(engine.open_databases(), 0);
+    // The options are reset, as after every open that got past the path.
+    EXPECT_FALSE(w.ALZfram.IsVisible());
+    EXPECT_FALSE(w.ShoBtn.IsVisible());
+    EXPECT_EQ(w.ZLF1.Value(), kChecked);
+    EXPECT_EQ(w.ZLF2.Value(), kUnchecked);
+    EXPECT_EQ(w.ALZ.Value(), kChecked);
   }
 }
 
