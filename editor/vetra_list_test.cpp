@@ -75,23 +75,29 @@ TEST_F(ListTest, SelectionChangesWhileListBusyLeaveStateAlone) {
   DirtyOptions();
   w_.ShoBtn.SetVisible(false);
   const ModeCode mode = w_.vetra.UpdMode;
-  w_.vetra.ListBusy = kTrue;
+  {
+    // The changes arrive inside a handler that holds the list busy, as a
+    // run's reselection does.
+    Vetra::HandlerScope outer(w_.vetra);
+    w_.vetra.ListBusy = kTrue;
 
-  for (int i = 0; i < 3; ++i) {
-    w_.Lbx.SetSelected(i, true);
-    w_.Lbx.SetSelected(i, false);
+    for (int i = 0; i < 3; ++i) {
+      w_.Lbx.SetSelected(i, true);
+      w_.Lbx.SetSelected(i, false);
+    }
+    w_.Lbx.Click("C");
+
+    EXPECT_EQ(w_.Lbx.SelectedItems(), std::vector<std::string>{"C"});
+    EXPECT_EQ(w_.Rtb1.Text(), "[T] Name\tTrue\n");
+    EXPECT_EQ(w_.vetra.ListText, "[T] Name\tTrue\n");
+    EXPECT_TRUE(w_.ALZfram.IsVisible());
+    EXPECT_EQ(w_.ZLF2.Value(), kChecked);
+    EXPECT_EQ(w_.ALZ.Value(), kUnchecked);
+    EXPECT_EQ(w_.vetra.UpdMode, mode);
+    EXPECT_FALSE(w_.ShoBtn.IsVisible());
+    EXPECT_EQ(w_.vetra.ListBusy, kTrue);
+    w_.vetra.ListBusy = kFalse;  // as the outer handler ends
   }
-  w_.Lbx.Click("C");
-
-  EXPECT_EQ(w_.Lbx.SelectedItems(), std::vector<std::string>{"C"});
-  EXPECT_EQ(w_.Rtb1.Text(), "[T] Name\tTrue\n");
-  EXPECT_EQ(w_.vetra.ListText, "[T] Name\tTrue\n");
-  EXPECT_TRUE(w_.ALZfram.IsVisible());
-  EXPECT_EQ(w_.ZLF2.Value(), kChecked);
-  EXPECT_EQ(w_.ALZ.Value(), kUnchecked);
-  EXPECT_EQ(w_.vetra.UpdMode, mode);
-  EXPECT_FALSE(w_.ShoBtn.IsVisible());
-  EXPECT_EQ(w_.vetra.ListBusy, kTrue);
 }
 
 TEST_F(ListTest, AllTogglesSelectionRegardlessOfHandSelection) {

@@ -68,6 +68,7 @@ TEST_F(OptionsTest, KindBoxClicksKeepOneCheckedAndSetTheMode) {
 TEST_F(OptionsTest, NestedKindBoxClickWhileBusyDoesNothing) {
   // The re-check of the other box runs ZLF_Click nested; with OptBusy set a
   // call changes neither the boxes nor the mode.
+  Vetra::HandlerScope outer(w_.vetra);  // the handler that set OptBusy
   w_.vetra.OptBusy = kTrue;
   w_.vetra.UpdMode = 90;
   w_.ZLF1.Click();  // clears the only checked box
@@ -75,6 +76,10 @@ TEST_F(OptionsTest, NestedKindBoxClickWhileBusyDoesNothing) {
   EXPECT_EQ(w_.ZLF2.Value(), kUnchecked);
   EXPECT_EQ(w_.vetra.UpdMode, 90);
   EXPECT_EQ(w_.vetra.OptBusy, kTrue);
+  // The outer handler then checks a box again and lowers its guard.
+  w_.ZLF1.SetValue(kChecked);
+  EXPECT_EQ(w_.vetra.UpdMode, 90);
+  w_.vetra.OptBusy = kFalse;
 }
 
 TEST_F(OptionsTest, AllowBoxCaptionFollowsItsValue) {
