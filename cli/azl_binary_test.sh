@@ -124,6 +124,33 @@ cp "$data/generated/no-props-jet4.mdb" "$tmp/stale.mdb"
 expect 0 'Bare' '^$' -- set "$tmp/stale.mdb" --allow --text
 if [[ ! -e "$tmp/stale.ldb" ]]; then echo "FAIL: azl removed a lock file it did not make"; failures=$((failures + 1)); fi
 
+# Standard streams closed by the caller: nothing azl prints lands in the
+# database or in its lock file, which would otherwise get their numbers.
+closed="$tmp/closed.mdb"
+cp "$data/generated/empty-values-jet4.mdb" "$closed"
+"$azl" set "$closed" --disallow --text --memo >/dev/null 2>&- </dev/null
+cp "$tmp/stale.ldb" "$tmp/closed.ldb"
+"$azl" set "$closed" --allow --text --memo >&- 2>&- </dev/null
+if ! cmp -s -n 4096 "$closed" "$data/generated/empty-values-jet4.mdb"; then
+  echo "FAIL: output with a standard stream closed went into the database"; failures=$((failures + 1))
+fi
+expect 0 'All Empty' '^$' -- fields "$closed"
+if [[ $(($(stat -c %s "$tmp/closed.ldb") % 64)) -ne 0 ]]; then
+  echo "FAIL: output with a standard stream closed went into the lock file"; failures=$((failures + 1))
+fi
+
+# A reader that leaves before set prints: the changes are made and made
+# durable all the same, and stderr says how many.
+piped="$tmp/piped.mdb"
+cp "$data/generated/no-props-jet4.mdb" "$piped"
+{ sleep 0.5; "$azl" set "$piped" --allow --text --memo 2>"$tmp/err" </dev/null; echo $? >"$tmp/status"; } | true
+if [[ "$(cat "$tmp/status")" != 1 ]] ||
+   ! grep -Eq '^azl: cannot write the output; [0-9]+ changes? (was|were) made to ' "$tmp/err"; then
+  echo "FAIL: set with its reader gone -> status $(cat "$tmp/status"), stderr: $(cat "$tmp/err")"
+  failures=$((failures + 1))
+fi
+expect 0 'Bare	Title	TEXT	True' '^$' -- fields "$piped"
+
 # The help names the way around the lock file as the risk it is.
 expect 0 '--ignore-lock-file.*RISK: if Access or another program has the database' '^$' -- --help
 

@@ -36,6 +36,13 @@ void PrepareStandardStreams();
 // (POSIX: SIGXFSZ is ignored; Windows has no such signal).
 void KeepRunningPastFileSizeLimit();
 
+// Lets a write to a pipe whose reader has gone fail with an error that azl
+// reports (saying how many changes it made) instead of ending azl on the
+// spot, before its final sync (POSIX: SIGPIPE is ignored; Windows has no
+// such signal). Asked for by the commands that change the file only: a
+// listing whose reader stops early just ends, as listings do.
+void KeepRunningPastClosedPipe();
+
 // Whether stdin is an interactive terminal (a console on Windows).
 bool StdinIsTerminal();
 

@@ -64,6 +64,8 @@ void PrepareStandardStreams() {}
 
 void KeepRunningPastFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
+void KeepRunningPastClosedPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
 std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {

@@ -104,6 +104,9 @@ void PrepareStandardStreams() {
 // Windows has no file-size limit signal; a write past a quota fails.
 void KeepRunningPastFileSizeLimit() {}
 
+// A write to a closed pipe fails with an error there; no signal ends us.
+void KeepRunningPastClosedPipe() {}
+
 bool StdinIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;

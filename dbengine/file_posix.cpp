@@ -134,6 +134,17 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
     }
     return IoError("cannot open", path, err);
   }
+  // A program started with a standard stream closed hands its number (0, 1
+  // or 2) to the next file opened, and whatever it then prints as output or
+  // as a warning would land in the database or its lock file. Our handles
+  // stay above them.
+  if (fd <= STDERR_FILENO) {
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int err = errno;
+    ::close(fd);
+    if (high < 0) return IoError("cannot open", path, err);
+    fd = high;
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
     int err = errno;
