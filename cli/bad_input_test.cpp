@@ -86,6 +86,29 @@ TEST(BadInputTest, EachGivesAClearErrorAndWritesNothing) {
   }
 }
 
+// A table definition damaged part-way through a listing: the lines before
+// it are printed, then the error; a JSON listing prints nothing rather than
+// half a document.
+TEST(BadInputTest, DamagedTableDefinitionPartWayThroughTheListing) {
+  ScratchDir dir;
+  const fs::path path = dir.path() / "damaged.mdb";
+  std::string bytes = ReadFileBytes(DataFile("generated/edge-jet4.mdb"));
+  bytes[24 * kPage] = 0x07;  // the definition of the second table listed
+  WriteFileBytes(path, bytes);
+  auto engine = NewJetEngine();
+  const std::string suffix = "(error " + std::to_string(ErrorNumber::kNotDatabase) + ")\n";
+
+  const AzlResult text = RunAzl(*engine, {"fields", path.string()});
+  EXPECT_EQ(text.status, 1);
+  EXPECT_EQ(text.out, "abc\tT\tTEXT\tFalse\nabc\tM\tMEMO\tFalse\n");
+  EXPECT_TRUE(text.err.ends_with(suffix)) << text.err;
+
+  const AzlResult json = RunAzl(*engine, {"fields", path.string(), "--json"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.out, "");
+  EXPECT_TRUE(json.err.ends_with(suffix)) << json.err;
+}
+
 TEST(BadInputTest, UnreadableFile) {
   if (!azl::testing::UnreadableFilesStopUs()) GTEST_SKIP() << "this process reads every file";
   ScratchDir dir;

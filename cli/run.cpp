@@ -42,7 +42,7 @@ constexpr char kDetails[] =
     "           --disallow it warns on stderr of each field it changes that\n"
     "           holds zero-length strings already (the rows keep them)\n"
     "  flip     invert AllowZeroLength of one field (the name is matched\n"
-    "           exactly, else ignoring the case of ASCII letters)\n"
+    "           exactly, else ignoring case as Access compares names)\n"
     "\n"
     "Options:\n"
     "  --json       tables and fields as JSON; fields also tell whether the\n"
@@ -172,15 +172,20 @@ int Run(std::span<const std::string> args, const Environment& env) {
   // until a reading succeeds, so nothing is printed twice.
   const bool read_only = inv.dry_run || inv.command == Command::kTables ||
                          inv.command == Command::kFields;
+  if (!read_only) KeepRunningPastClosedPipe();
   AskOnce passwords(env.passwords);
   std::size_t changes = 0;
   int status = kExitFailure;
   for (int attempt = 1;; ++attempt) {
     std::ostringstream held;
     // On a failure that stays, what was listed before it is printed, as it
-    // would have been without holding back.
+    // would have been without holding back; but never part of a JSON
+    // document, which a reader could not parse.
     const auto release = [&] {
       if (read_only) env.out << held.view();
+    };
+    const auto release_after_failure = [&] {
+      if (!inv.json) release();
     };
     try {
       std::unique_ptr<Database> db =
@@ -199,14 +204,14 @@ int Run(std::span<const std::string> args, const Environment& env) {
         std::this_thread::sleep_for(kFirstPause * (1 << (attempt - 1)));
         continue;
       }
-      release();
+      release_after_failure();
       ReportError(env, inv.file, error.text(), error.number());
     } catch (const std::bad_alloc&) {
-      release();
+      release_after_failure();
       ReportError(env, inv.file, "There is not enough memory to go on.",
                   ErrorNumber::kOutOfMemory);
     } catch (const std::exception& error) {
-      release();
+      release_after_failure();
       ReportError(env, inv.file, std::string("Internal error: ") + error.what(),
                   ErrorNumber::kInvalidOperation);
     }
