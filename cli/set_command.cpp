@@ -38,6 +38,7 @@ int RunSet(const CommandContext& context) {
   // All names are resolved before the first write, so a mistyped table
   // name changes nothing.
   std::vector<std::shared_ptr<TableDef>> tables = ChosenTables(context.db, inv.tables);
+  KeepFirstOfEach(tables);
   const Truth wanted = inv.allow ? kTrue : kFalse;
   FlushGuard flush(context.db, !inv.dry_run);
   // Every table's changes, in table order; a real run writes them all as one

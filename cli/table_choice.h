@@ -25,6 +25,10 @@ std::vector<std::shared_ptr<TableDef>> ListedTables(Database& db);
 std::vector<std::shared_ptr<TableDef>> ChosenTables(Database& db,
                                                     const std::vector<std::string>& names);
 
+// Drops a table named again (in another case, say), keeping it where it was
+// first named: a command that changes tables changes each once.
+void KeepFirstOfEach(std::vector<std::shared_ptr<TableDef>>& tables);
+
 }  // namespace azl::cli
 
 #endif  // AZLEDIT_CLI_TABLE_CHOICE_H_

@@ -46,6 +46,8 @@ TEST(SetCommandTest, WritesOnlyTheChosenKindsThatDifferAndPrintsEachChange) {
       {{"--allow", "--text", "--memo", "Other", "msysobjects"},
        "Other\tA\tTEXT\tFalse -> True\n"
        "MSysObjects\tName\tTEXT\tFalse -> True\n"},
+      // A table named twice, in any case, is worked on once.
+      {{"--allow", "--text", "Other", "OTHER", "other"}, "Other\tA\tTEXT\tFalse -> True\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
