@@ -47,9 +47,10 @@ int RunFields(const CommandContext& context);
 int RunSet(const CommandContext& context);
 
 // Flips AllowZeroLength on one field. The field name is matched exactly
-// first; only if no field has exactly that name is it matched ignoring the
-// case of ASCII letters (Access treats field names case-insensitively, so a
-// table cannot hold two names that differ only in case).
+// first; only if no field has exactly that name is it matched ignoring case
+// as Access compares names (NamesEqual: Access treats field names
+// case-insensitively, so a table cannot hold two names that differ only in
+// case).
 int RunFlip(const CommandContext& context);
 
 }  // namespace azl::cli
