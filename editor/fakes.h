@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/controls.h"
@@ -170,13 +171,19 @@ class FakePasswordPrompt final : public PasswordPrompt {
 
 class FakeHost final : public WindowHost {
  public:
-  void DoEvents() override { ++do_events_; }
+  void DoEvents() override {
+    ++do_events_;
+    if (pending_) std::exchange(pending_, nullptr)();
+  }
+  // An event the user raised meanwhile, run by the next DoEvents.
+  void QueueEvent(std::function<void()> event) { pending_ = std::move(event); }
   void Unload() override { ++unloads_; }
   int do_events() const { return do_events_; }
   int unloads() const { return unloads_; }
 
  private:
   int do_events_ = 0;
+  std::function<void()> pending_;
   int unloads_ = 0;
 };
 

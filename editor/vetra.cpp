@@ -10,6 +10,7 @@
 #include <cassert>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace azl {
 
@@ -35,6 +36,15 @@ void Vetra::ReportEngineError(const EngineError& error) {
   OptBusy = kFalse;
   c_.Msg.Show("Error " + std::to_string(error.number()) + "\n\n" + error.text());
   if (handler_depth_ == 0) CheckInvariants();
+}
+
+void Vetra::LetPendingEventsRun() {
+  struct Restore {
+    Vetra& vetra;
+    int depth;
+    ~Restore() { vetra.handler_depth_ = depth; }
+  } restore{*this, std::exchange(handler_depth_, 0)};
+  c_.Host.DoEvents();
 }
 
 Database& Vetra::OpenDbOrThrow() {

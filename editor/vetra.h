@@ -149,6 +149,11 @@ class Vetra {
   // The end of a failed open: tell the user, show no database.
   void ForgetFailedFile(const ErrorState& state);
 
+  // Lets the platform run the events the user raised meanwhile. Each runs as
+  // an event of its own, not nested in the handler that lets it run: it
+  // reports its own errors, which never reach this handler.
+  void LetPendingEventsRun();
+
   // Debug builds: the window state holds its invariants between events.
   void CheckInvariants() const;
 

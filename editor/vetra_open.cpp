@@ -80,7 +80,7 @@ void Vetra::OpenDb_Click() {
     Step(state, [&] { CanclBtn_Click(); });
     return;
   }
-  Step(state, [&] { c_.Host.DoEvents(); });
+  Step(state, [&] { LetPendingEventsRun(); });
   Step(state, [&] {
     c_.Rtb1.SetText("");
     ListText.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbengine/testing/memory_engine.h"
+#include "editor/handler_guard.h"
 #include "editor/test_window.h"
 
 namespace azl::testing {
@@ -199,6 +200,19 @@ TEST_F(OpenTest, FileTheEngineCannotReadIsReportedInPlainWordsAndNotShown) {
     EXPECT_EQ(w.ZLF2.Value(), kUnchecked);
     EXPECT_EQ(w.ALZ.Value(), kChecked);
   }
+}
+
+// An event the user raised while the dialog closed runs as an event of its
+// own: its error is reported there, and the open goes on.
+TEST_F(OpenTest, EventRunWhileOpeningReportsItsOwnError) {
+  w_.Host.QueueEvent([this] {
+    RunHandler(w_.vetra, [] { throw EngineError(3043, "The disk failed."); });
+  });
+  w_.OpenFile(kPath);
+
+  EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{"Error 3043\n\nThe disk failed."});
+  EXPECT_EQ(w_.lblDBnam.Caption(), kPath);
+  EXPECT_EQ(w_.Lbx.items(), (std::vector<std::string>{"Customers", "Orders"}));
 }
 
 TEST_F(OpenTest, PasswordIsAskedForAndPassedOnlyToTheEngine) {
