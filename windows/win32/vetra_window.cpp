@@ -136,6 +136,12 @@ template <typename Handler>
 void VetraWindow::run(Handler handler) {
   if (!logic_) return;  // a late message to a closed window
   azl::RunEventHandler(*logic_, msg_, handler);
+  // A close held back while a handler ran (see WM_CLOSE) goes ahead once
+  // the outermost one has returned.
+  if (closeHeldBack_ && logic_ && !logic_->InHandler()) {
+    closeHeldBack_ = false;
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+  }
 }
 
 void VetraWindow::createControls() {
@@ -235,16 +241,18 @@ void VetraWindow::createControls() {
   // Keyboard focus order: the dialog keys (Tab) walk the controls in the
   // stacking order, into a panel's controls where the panel stands. The
   // panels take no focus of their own: they hold nothing to type into, so
-  // the order runs over their controls, as near the design's as panels allow:
-  // the listing, the table list, the kind boxes, UpDate, Cancel, YES, ALL,
-  // SHOW FIELDS, the close button; "Set Individually" goes with its panel.
+  // the order runs over their controls. Stacked so, it goes round the
+  // design's order: the table list, the kind boxes, UpDate, Cancel, YES,
+  // ALL, SHOW FIELDS, the close button, "Set Individually", the listing.
+  // (The listing's panel lies beside the others, so stacking it last hides
+  // nothing.)
   const auto stack = [](std::initializer_list<HWND> order) {
     for (HWND window : order) {
       SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
   };
-  stack({fram1_, fram2, alzFram_, fram3_, closBtn_});
-  stack({rtb1_, optSing_});
+  stack({fram2, alzFram_, fram3_, closBtn_, fram1_});
+  stack({optSing_, rtb1_});
   stack({zlf1_, zlf2_, control("GoBtn(1)"), control("CanclBtn"), alz_, box});
 
   lbxAdapter_ = std::make_unique<ListBoxAdapter>(lbx_);
@@ -385,6 +393,15 @@ LRESULT VetraWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_CLOSE:
+      // A handler letting pending events run (opening a file does) is still
+      // working on the window's state, which closing destroys: the close
+      // waits until it has returned.
+      if (logic_ && logic_->InHandler()) {
+        closeHeldBack_ = true;
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       // Closing the window releases the database at once.
       logic_.reset();

@@ -77,6 +77,7 @@ class VetraWindow final {
 
   HWND hwnd_ = nullptr;
   bool endsProgram_;
+  bool closeHeldBack_ = false;  // a WM_CLOSE that came while a handler ran
   std::map<std::string, HWND> controls_;
   std::map<HWND, COLORREF> backColours_;
   std::map<std::string, HFONT> fonts_;

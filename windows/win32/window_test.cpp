@@ -107,9 +107,9 @@ TEST_F(Win32Window, TabWalksTheControlsInTheDesignsFocusOrder) {
     }
     at = GetNextDlgTabItem(window_.hwnd(), at, FALSE);
   }
-  const std::vector<std::string> want = {"Rtb1",     "OptSing", "Lbx",    "ZLF(1)",
-                                         "ZLF(2)",   "GoBtn(1)", "CanclBtn", "ALZ",
-                                         "AllBtn",   "ShoBtn",  "ClosBtn", "Rtb1"};
+  const std::vector<std::string> want = {"Rtb1",   "Lbx",    "ZLF(1)",  "ZLF(2)",
+                                         "GoBtn(1)", "CanclBtn", "ALZ",   "AllBtn",
+                                         "ShoBtn", "ClosBtn", "OptSing", "Rtb1"};
   EXPECT_EQ(order, want);
 }
 
@@ -168,6 +168,24 @@ TEST_F(Win32Window, AMouseReleaseOnALinePicksItsFieldWhenSetIndividuallyIsChecke
   azl::win32::testing::PressAndRelease(edit, WM_RBUTTONDOWN, WM_RBUTTONUP, line2);
   EXPECT_EQ(window_.logic()->PickName, "Long note");
   EXPECT_TRUE(messages_.empty());
+}
+
+// A close that comes while a handler runs (one letting pending events run)
+// waits for the handler, whose state closing would destroy.
+TEST_F(Win32Window, CloseWhileAHandlerRunsWaitsForIt) {
+  {
+    azl::Vetra::HandlerScope running(*window_.logic());
+    SendMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
+    PumpMessages();
+    EXPECT_TRUE(window_.IsOpen());
+    EXPECT_NE(window_.logic(), nullptr);
+  }
+  // The next event's handler returns, and the close goes ahead.
+  SendMessageW(window_.hwnd(), WM_COMMAND,
+               MAKEWPARAM(GetDlgCtrlID(window_.control("AllBtn")), BN_CLICKED),
+               reinterpret_cast<LPARAM>(window_.control("AllBtn")));
+  PumpMessages();
+  EXPECT_FALSE(window_.IsOpen());
 }
 
 TEST_F(Win32Window, ExitProgramClosesTheWindow) {
