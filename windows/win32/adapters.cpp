@@ -229,9 +229,10 @@ std::optional<std::string> AskWithOpenDialog(HWND owner, const std::string& name
   dialog.lpstrFile = file.data();
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrInitialDir = L"C:";
-  // No OFN_FILEMUSTEXIST: a typed name of a missing file comes back as
-  // typed, and the open command reports it. The working folder stays.
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+  // Neither OFN_FILEMUSTEXIST nor OFN_PATHMUSTEXIST: a typed name of a
+  // missing file, or in a missing folder, comes back as typed, and the open
+  // command reports it (3024, 3044). The working folder stays.
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&dialog)) return std::nullopt;  // cancelled, or the dialog failed
   return Narrow(file.c_str());
 }

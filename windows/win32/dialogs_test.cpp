@@ -1,7 +1,7 @@
 // The system's dialogs as the window uses them, answered as a user answers
 // them (from a second thread, through the dialogs' own buttons): the
-// password prompt, a cancelled file-open dialog, and a message whose details
-// show behind its Help button.
+// password prompt, a file-open dialog given a name in a missing folder or
+// cancelled, and a message whose details show behind its Help button.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,6 +45,25 @@ TEST(Win32Dialogs, PasswordPromptReturnsWhatWasTypedAndNothingOnCancel) {
   const std::optional<std::string> cancelled = azl::win32::AskWithPasswordDialog(nullptr, "a.mdb");
   user.join();
   EXPECT_EQ(cancelled, std::nullopt);
+}
+
+// A name typed in a folder that does not exist comes back as typed, as one
+// of a missing file does: the open command reports either (3044, 3024).
+TEST(Win32Dialogs, FileDialogReturnsANameInAMissingFolderAsTyped) {
+  const std::string typed = "Z:\\no-such-folder-of-azledit\\x.mdb";
+  std::thread user = AnswerDialog(GetCurrentThreadId(), [&typed](HWND dialog) {
+    // The file name box: a combo box (cmb13) in the explorer style, an edit
+    // (edt1) in the old one.
+    HWND name = GetDlgItem(dialog, 0x47c);
+    if (name == nullptr) name = GetDlgItem(dialog, 0x480);
+    if (name == nullptr) return false;
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(azl::win32::Widen(typed).c_str()));
+    PressDialogButton(dialog, IDOK);
+    return true;
+  });
+  const std::optional<std::string> chosen = azl::win32::AskWithOpenDialog(nullptr, "*.mdb");
+  user.join();
+  EXPECT_EQ(chosen, std::optional<std::string>(typed));
 }
 
 TEST(Win32Dialogs, CancellingTheFileDialogOpensNothingAndSaysNothing) {
