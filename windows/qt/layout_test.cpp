@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTest>
@@ -231,6 +232,7 @@ TEST_F(MainWindowLayout, EveryCaptionFitsItsControlAndEveryControlLiesInsideItsC
 TEST_F(MainWindowLayout, ListShowsWholeRowsAndKeepsTheCurrentOneInSight) {
   auto* lbx = window_.findChild<QListWidget*>(QStringLiteral("Lbx"));
   for (int i = 0; i < 60; ++i) lbx->addItem(QStringLiteral("Table %1").arg(i));
+  lbx->addItem(QString(80, QLatin1Char('W')));  // wider than the list
   const int row = lbx->sizeHintForRow(0);
   EXPECT_EQ(lbx->viewport()->height() % row, 0) << "rows " << row << ", room "
                                                 << lbx->viewport()->height();
@@ -238,7 +240,10 @@ TEST_F(MainWindowLayout, ListShowsWholeRowsAndKeepsTheCurrentOneInSight) {
   lbx->setCurrentRow(0);
   for (int i = 0; i < 40; ++i) QTest::keyClick(lbx, Qt::Key_Down, Qt::ShiftModifier);
   ASSERT_EQ(lbx->currentRow(), 40);
-  EXPECT_TRUE(lbx->viewport()->rect().contains(lbx->visualItemRect(lbx->currentItem())));
+  const QRect current = lbx->visualItemRect(lbx->currentItem());
+  EXPECT_TRUE(current.top() >= 0 && current.bottom() < lbx->viewport()->height());
+  // The long name is cut, not scrolled to: no bar takes the last row's room.
+  EXPECT_FALSE(lbx->horizontalScrollBar()->isVisible());
   EXPECT_TRUE(lbx->visibleRegion().boundingRect().contains(
       lbx->viewport()->geometry()));  // the list's own view is not clipped by its panel
 }

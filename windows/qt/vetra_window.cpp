@@ -148,6 +148,9 @@ void VetraWindow::createControls() {
   // measuring the rows before it, which a run that makes each of thousands
   // of tables current in turn relies on.
   lbx_->setUniformItemSizes(true);
+  // A long table name is cut at the list's edge, as the system's list box
+  // cuts it: a horizontal scroll bar would take the room of the last row.
+  lbx_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   {
     const int room = fram2_->height() - lbx_->y() - 2 * lbx_->frameWidth();
     const int row = rowHeight(lbx_);
