@@ -19,6 +19,17 @@
 namespace azl::testing {
 namespace {
 
+// The error number f raises, or 0.
+template <class F>
+int ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const EngineError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
 // One engine with one file to work on.
 class Subject {
  public:
@@ -87,17 +98,6 @@ class EngineContractTest : public ::testing::TestWithParam<SubjectKind> {
     }
     ADD_FAILURE() << "no field " << name;
     return nullptr;
-  }
-
-  // The error number f raises, or 0.
-  template <class F>
-  static int ErrorOf(F&& f) {
-    try {
-      f();
-    } catch (const EngineError& e) {
-      return e.number();
-    }
-    return 0;
   }
 
   std::unique_ptr<Subject> subject_;
@@ -194,6 +194,7 @@ TEST_P(EngineContractTest, RefusedWritesChangeNothing) {
       {"a long field", false, set("ID", kTrue), ErrorNumber::kInvalidOperation},
       {"a date field", false, set("Joined", kTrue), ErrorNumber::kInvalidOperation},
       {"opened read-only", true, set("City", kTrue), ErrorNumber::kReadOnly},
+      {"a long field, opened read-only", true, set("ID", kTrue), ErrorNumber::kInvalidOperation},
       {"unknown name in a batch", false, set_all({{"City", kTrue}, {"Nope", kTrue}}),
        ErrorNumber::kItemNotFound},
       {"a field named twice", false, set_all({{"City", kTrue}, {"CITY", kFalse}}),
@@ -317,6 +318,60 @@ INSTANTIATE_TEST_SUITE_P(
         SubjectKind{"Memory", [] { return std::make_unique<MemorySubject>(); }},
         SubjectKind{"Jet4", [] { return std::make_unique<JetSubject>("generated/edge-jet4.mdb"); }},
         SubjectKind{"Ace", [] { return std::make_unique<JetSubject>("generated/edge-ace.accdb"); }}),
+    [](const ::testing::TestParamInfo<SubjectKind>& info) { return std::string(info.param.name); });
+
+// A calculated field (its result text or memo) has no AllowZeroLength in
+// either engine: it reads False, and a write of it, alone or in a batch,
+// is refused before anything is written.
+class CalculatedFieldContractTest : public ::testing::TestWithParam<SubjectKind> {};
+
+class MemoryCalculatedSubject final : public Subject {
+ public:
+  MemoryCalculatedSubject() {
+    engine_.AddFile(path_, {{"Table1",
+                             {Other(kTypeLong, "ID"), Text("FirstName", kTrue),
+                              Calculated(kTypeText, "LastFirst"),
+                              Calculated(kTypeMemo, "AllNames")}}});
+  }
+  DBEngine& engine() override { return engine_; }
+  const std::string& path() const override { return path_; }
+  std::string Fingerprint() override { return std::to_string(engine_.file(path_).writes); }
+
+ private:
+  MemoryEngine engine_;
+  std::string path_ = "calculated.accdb";
+};
+
+TEST_P(CalculatedFieldContractTest, ReadsFalseAndRefusesEveryWrite) {
+  std::unique_ptr<Subject> subject = GetParam().make();
+  const std::string before = subject->Fingerprint();
+  {
+    auto db = subject->engine().OpenDatabase(subject->path());
+    auto table = db->FindTableDef("Table1");
+    for (const auto& field : table->Fields()) {
+      if (field->Name() != "LastFirst" && field->Name() != "AllNames") continue;
+      SCOPED_TRACE(field->Name());
+      EXPECT_EQ(field->Type(), field->Name() == "LastFirst" ? kTypeText : kTypeMemo);
+      EXPECT_FALSE(field->HasAllowZeroLength());
+      EXPECT_EQ(field->AllowZeroLength(), kFalse);
+      EXPECT_FALSE(field->AllowZeroLengthStored());
+      EXPECT_EQ(ErrorOf([&] { field->SetAllowZeroLength(kTrue); }),
+                ErrorNumber::kInvalidOperation);
+      EXPECT_EQ(ErrorOf([&] {
+                  table->SetAllowZeroLengths({{"FirstName", kFalse}, {field->Name(), kTrue}});
+                }),
+                ErrorNumber::kInvalidOperation);
+    }
+    db->Flush();
+  }
+  EXPECT_EQ(subject->Fingerprint(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, CalculatedFieldContractTest,
+    ::testing::Values(
+        SubjectKind{"Memory", [] { return std::make_unique<MemoryCalculatedSubject>(); }},
+        SubjectKind{"Ace", [] { return std::make_unique<JetSubject>("real/ace14-calculated-fields.accdb"); }}),
     [](const ::testing::TestParamInfo<SubjectKind>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,20 +30,25 @@ class MemoryFieldHandle final : public Field {
 
   FieldType Type() const override { return field().type; }
   const std::string& Name() const override { return field().name; }
+  // As the Jet engine: -1 or 0 whatever value a test stored, and a value
+  // only where the field can have one.
   Truth AllowZeroLength() const override {
-    return AllowZeroLengthStored() ? field().allow_zero_length : kFalse;
+    return AllowZeroLengthStored() && field().allow_zero_length != kFalse ? kTrue : kFalse;
   }
   bool AllowZeroLengthStored() const override {
     const MemoryField& f = field();
-    return f.stored && !f.calculated;
+    return f.stored && HasAllowZeroLength();
+  }
+  bool HasAllowZeroLength() const override {
+    const MemoryField& f = field();
+    return !f.calculated && (f.type == kTypeText || f.type == kTypeMemo);
   }
 
+  // The refusals in the Jet engine's order: what the field is, then how the
+  // database is open.
   void SetAllowZeroLength(Truth value) override {
     MemoryField& f = field();
     ++f.set_calls;
-    if (s_->read_only) {
-      throw EngineError(ErrorNumber::kReadOnly, "'" + s_->path + "' is open read-only.");
-    }
     if (f.type != kTypeText && f.type != kTypeMemo) {
       throw EngineError(ErrorNumber::kInvalidOperation,
                         "AllowZeroLength applies to text and memo fields only, not to " +
@@ -52,6 +57,9 @@ class MemoryFieldHandle final : public Field {
     if (f.calculated) {
       throw EngineError(ErrorNumber::kInvalidOperation,
                         "The calculated field " + f.name + " has no AllowZeroLength.");
+    }
+    if (s_->read_only) {
+      throw EngineError(ErrorNumber::kReadOnly, "'" + s_->path + "' is open read-only.");
     }
     if (f.fail_write) {
       throw EngineError(*f.fail_write, "Cannot change the design of '" + f.name + "'.");
