@@ -25,19 +25,15 @@ std::vector<Field*> Targets(TableDef& table, const std::vector<std::shared_ptr<F
     if (std::find(targets.begin(), targets.end(), it->get()) != targets.end()) {
       throw EngineError(ErrorNumber::kInvalidOperation, "The field " + s.field + " is named twice.");
     }
-    if (!(*it)->HasAllowZeroLength()) {
-      throw EngineError(ErrorNumber::kInvalidOperation,
-                        "The field " + s.field + " has no AllowZeroLength.");
-    }
     const FieldType type = (*it)->Type();
     if (type != kTypeText && type != kTypeMemo) {
       throw EngineError(ErrorNumber::kInvalidOperation,
                         "AllowZeroLength applies to text and memo fields only, not to " +
                             (*it)->Name() + ".");
     }
-    if (std::find(targets.begin(), targets.end(), it->get()) != targets.end()) {
+    if (!(*it)->HasAllowZeroLength()) {  // a calculated field
       throw EngineError(ErrorNumber::kInvalidOperation,
-                        "The field " + s.field + " is named twice.");
+                        "The field " + s.field + " has no AllowZeroLength.");
     }
     targets.push_back(it->get());
   }
