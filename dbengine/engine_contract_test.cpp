@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbengine/engine.h"
@@ -40,18 +41,11 @@ class Subject {
   virtual std::string Fingerprint() = 0;
 };
 
+// The in-memory engine holding one file built to match a fixture.
 class MemorySubject final : public Subject {
  public:
-  MemorySubject() {
-    engine_.AddFile(path_, {
-        {"Customers",
-         {Other(kTypeLong, "ID"), Text("Name", kTrue), Text("City", kFalse),
-          {kTypeMemo, "Notes", kFalse, /*stored=*/false}, Text("First  Name", kFalse),
-          Text("Größe", kTrue), Other(kTypeDate, "Joined"), Other(kTypeBoolean, "Active")}},
-        {"Orders",
-         {Other(kTypeLong, "ID"), Text("Name", kFalse), Other(kTypeDouble, "Amount"),
-          Memo("Remark", kTrue)}},
-    });
+  MemorySubject(std::string path, std::vector<MemoryTable> tables) : path_(std::move(path)) {
+    engine_.AddFile(path_, std::move(tables));
   }
   DBEngine& engine() override { return engine_; }
   const std::string& path() const override { return path_; }
@@ -59,8 +53,23 @@ class MemorySubject final : public Subject {
 
  private:
   MemoryEngine engine_;
-  std::string path_ = "edge.mdb";
+  std::string path_;
 };
+
+// The two tables of the generated edge files.
+std::unique_ptr<Subject> MemoryEdgeSubject() {
+  return std::make_unique<MemorySubject>(
+      "edge.mdb",
+      std::vector<MemoryTable>{
+          {"Customers",
+           {Other(kTypeLong, "ID"), Text("Name", kTrue), Text("City", kFalse),
+            {kTypeMemo, "Notes", kFalse, /*stored=*/false}, Text("First  Name", kFalse),
+            Text("Größe", kTrue), Other(kTypeDate, "Joined"), Other(kTypeBoolean, "Active")}},
+          {"Orders",
+           {Other(kTypeLong, "ID"), Text("Name", kFalse), Other(kTypeDouble, "Amount"),
+            Memo("Remark", kTrue)}},
+      });
+}
 
 class JetSubject final : public Subject {
  public:
@@ -315,7 +324,7 @@ TEST_P(EngineContractTest, HandlesOfAClosedDatabaseThrow) {
 INSTANTIATE_TEST_SUITE_P(
     Engines, EngineContractTest,
     ::testing::Values(
-        SubjectKind{"Memory", [] { return std::make_unique<MemorySubject>(); }},
+        SubjectKind{"Memory", MemoryEdgeSubject},
         SubjectKind{"Jet4", [] { return std::make_unique<JetSubject>("generated/edge-jet4.mdb"); }},
         SubjectKind{"Ace", [] { return std::make_unique<JetSubject>("generated/edge-ace.accdb"); }}),
     [](const ::testing::TestParamInfo<SubjectKind>& info) { return std::string(info.param.name); });
@@ -325,22 +334,15 @@ INSTANTIATE_TEST_SUITE_P(
 // is refused before anything is written.
 class CalculatedFieldContractTest : public ::testing::TestWithParam<SubjectKind> {};
 
-class MemoryCalculatedSubject final : public Subject {
- public:
-  MemoryCalculatedSubject() {
-    engine_.AddFile(path_, {{"Table1",
-                             {Other(kTypeLong, "ID"), Text("FirstName", kTrue),
-                              Calculated(kTypeText, "LastFirst"),
-                              Calculated(kTypeMemo, "AllNames")}}});
-  }
-  DBEngine& engine() override { return engine_; }
-  const std::string& path() const override { return path_; }
-  std::string Fingerprint() override { return std::to_string(engine_.file(path_).writes); }
-
- private:
-  MemoryEngine engine_;
-  std::string path_ = "calculated.accdb";
-};
+// The calculated-fields file's table, as far as these cases look.
+std::unique_ptr<Subject> MemoryCalculatedSubject() {
+  return std::make_unique<MemorySubject>(
+      "calculated.accdb",
+      std::vector<MemoryTable>{{"Table1",
+                                {Other(kTypeLong, "ID"), Text("FirstName", kTrue),
+                                 Calculated(kTypeText, "LastFirst"),
+                                 Calculated(kTypeMemo, "AllNames")}}});
+}
 
 TEST_P(CalculatedFieldContractTest, ReadsFalseAndRefusesEveryWrite) {
   std::unique_ptr<Subject> subject = GetParam().make();
@@ -370,7 +372,7 @@ TEST_P(CalculatedFieldContractTest, ReadsFalseAndRefusesEveryWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Engines, CalculatedFieldContractTest,
     ::testing::Values(
-        SubjectKind{"Memory", [] { return std::make_unique<MemoryCalculatedSubject>(); }},
+        SubjectKind{"Memory", MemoryCalculatedSubject},
         SubjectKind{"Ace", [] { return std::make_unique<JetSubject>("real/ace14-calculated-fields.accdb"); }}),
     [](const ::testing::TestParamInfo<SubjectKind>& info) { return std::string(info.param.name); });
 
