@@ -15,18 +15,13 @@ namespace {
 // first character.
 constexpr std::size_t kMemoStartBytes = 64;
 
-enum class TextValueKind { kZeroLength, kOther };
-
-Result<TextValueKind> ClassifyText(Bytes value, const TextCodec& codec) {
-  return codec.DecodesToEmpty(value) ? TextValueKind::kZeroLength : TextValueKind::kOther;
-}
 
 // A memo's column data is its 12-byte long-value header (and the value
 // itself when inline). Its length alone says "empty"; otherwise a look at
 // the first bytes decides, and only a value that is all mode switches so
 // far is read whole.
-Result<TextValueKind> ClassifyMemo(PageSource& pages, const RowData& row, ByteRange range,
-                                   const TextCodec& codec) {
+Result<bool> IsZeroLengthMemo(PageSource& pages, const RowData& row, ByteRange range,
+                              const TextCodec& codec) {
   const Bytes column = row.bytes().subspan(range.offset, range.length);
   const std::size_t page_offset = row.location.offset + range.offset;
   if (column.size() < kLongValueHeaderSize) {
@@ -34,17 +29,23 @@ Result<TextValueKind> ClassifyMemo(PageSource& pages, const RowData& row, ByteRa
                    "memo value header");
   }
   const LongValueHeader header = LongValueHeader::Decode(column);
-  if (header.length == 0) return TextValueKind::kZeroLength;
+  if (header.length == 0) return true;
   auto start = ReadLongValueStart(pages, column, row.location.page, page_offset, kMemoStartBytes);
   if (!start.ok()) return start.status();
-  if (!codec.DecodesToEmpty(*start)) return TextValueKind::kOther;
-  if (start->size() == header.length) return TextValueKind::kZeroLength;
+  if (!codec.DecodesToEmpty(*start)) return false;
+  if (start->size() == header.length) return true;
   auto whole = ReadLongValue(pages, column, row.location.page, row.location.row, page_offset);
   if (!whole.ok()) return whole.status();
-  return ClassifyText(whole->bytes, codec);
+  return codec.DecodesToEmpty(whole->bytes);
 }
 
 }  // namespace
+
+Result<bool> IsZeroLengthValue(PageSource& pages, const RowData& row, const ColumnDef& column,
+                               const ByteRange& range, const TextCodec& codec) {
+  if (column.type == kColMemo) return IsZeroLengthMemo(pages, row, range, codec);
+  return codec.DecodesToEmpty(row.bytes().subspan(range.offset, range.length));
+}
 
 Status ForEachRow(PageSource& pages, const TableDefinition& table,
                   const std::function<Status(const RowData&)>& visit) {
@@ -98,12 +99,9 @@ Result<std::vector<ColumnValueCounts>> CountEmptyValues(
         ++c.nulls;
         continue;
       }
-      const ByteRange range = **value;
-      auto kind = c.column->type == kColMemo
-                      ? ClassifyMemo(pages, row, range, codec)
-                      : ClassifyText(row.bytes().subspan(range.offset, range.length), codec);
-      if (!kind.ok()) return kind.status();
-      if (*kind == TextValueKind::kZeroLength) ++c.zero_length;
+      auto empty = IsZeroLengthValue(pages, row, *c.column, **value, codec);
+      if (!empty.ok()) return empty.status();
+      if (*empty) ++c.zero_length;
     }
     return Status::Ok();
   });

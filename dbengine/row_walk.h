@@ -23,6 +23,7 @@
 
 #include "dbengine/data_page.h"
 #include "dbengine/page_file.h"
+#include "dbengine/row.h"
 #include "dbengine/status.h"
 #include "dbengine/table_def.h"
 #include "dbengine/text.h"
@@ -34,6 +35,14 @@ namespace azl::jet {
 // (damage) or visit's, and returns it.
 Status ForEachRow(PageSource& pages, const TableDefinition& table,
                   const std::function<Status(const RowData&)>& visit);
+
+// Whether a text or memo value is a zero-length string: `range` is where
+// the column's bytes lie in the row (present, not Null). A memo's value is
+// looked into only as far as its first bytes unless they leave the
+// question open (a compressed value of mode switches so far).
+// REQUIRES: column is a text or memo column of the row's table.
+Result<bool> IsZeroLengthValue(PageSource& pages, const RowData& row, const ColumnDef& column,
+                               const ByteRange& range, const TextCodec& codec);
 
 struct ColumnValueCounts {
   const ColumnDef* column = nullptr;

@@ -126,13 +126,13 @@ Result<TableDefinition> ParseTableDefinition(Bytes definition, PageNo page,
     c.name_hash = FoldedNameHash(c.name);
   }
 
-  r.Skip(real_indexes * layout.real_index_block_size);
-  r.Skip(logical_indexes * layout.logical_index_entry_size);
-  if (!r) return fail(r.offset(), "index sections");
-  for (std::size_t i = 0; i < logical_indexes; ++i) {
-    r.Skip(ReadLength(r, layout.name_length_size));
-  }
-  if (!r) return fail(r.offset(), "index names");
+  IndexSectionOffsets index_offsets;
+  index_offsets.real_entries = layout.tdef_first_section;
+  index_offsets.real_blocks = r.offset();
+  auto indexes = ParseIndexSections(definition, r, index_offsets, real_indexes, logical_indexes,
+                                    page, layout, codec);
+  if (!indexes.ok()) return indexes.status();
+  def.indexes = std::move(*indexes);
 
   // The long-value maps matter only to a writer; a definition that ends
   // without the terminator is still readable, it just offers no maps.

@@ -6,14 +6,15 @@
 // each further page; every offset below is into that concatenation.
 //
 // After the fixed part (offsets in format_layout.h) come, in order:
-//   1. one entry per real index (8 / 12 bytes)         - skipped
+//   1. one entry per real index (8 / 12 bytes)
 //   2. one descriptor per column (18 / 25 bytes)
 //   3. the column names, same order (u8 / u16 byte length, then the name)
-//   4. one column block per real index (39 / 52 bytes) - skipped
-//   5. one entry per logical index (20 / 28 bytes)     - skipped
-//   6. the logical index names (as column names)       - skipped
+//   4. one column block per real index (39 / 52 bytes)
+//   5. one entry per logical index (20 / 28 bytes)
+//   6. the logical index names (as column names)
 //   7. long-value column maps: u16 column number, u32 owned-pages map
 //      pointer, u32 free-space map pointer; ends with column 0xFFFF.
+// Sections 1 and 4-6 are the indexes (format/index_def.h).
 //
 // A definition that parses proves only that no damage was found in the
 // parts we read.
@@ -27,6 +28,7 @@
 
 #include "dbengine/column_type.h"
 #include "dbengine/data_page.h"
+#include "dbengine/format/index_def.h"
 #include "dbengine/page_file.h"
 #include "dbengine/status.h"
 #include "dbengine/text.h"
@@ -72,6 +74,7 @@ struct TableDefinition {
   RowPointer free_map;
   std::vector<ColumnDef> columns;  // ascending column number
   std::vector<LongValueColumnMaps> long_value_maps;
+  TableIndexes indexes;
 
   bool has_variable_columns() const;
   // The column of that name (case-insensitive), or nullptr.

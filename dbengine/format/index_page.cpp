@@ -1,0 +1,172 @@
+#include "dbengine/format/index_page.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "dbengine/coding.h"
+
+namespace azl::jet {
+namespace {
+
+// Jet 3: seen on Access-written files (Northwind and the 29-table fixture),
+// where the prefix length is one byte and the byte after it marks
+// intermediate pages. Jet 4: source Jackcess, seen on generated files.
+constexpr IndexPageLayout kJet3IndexPage{
+    /*prev=*/8, /*next=*/12, /*tail=*/16, /*prefix_length=*/20, /*prefix_length_size=*/1,
+    /*node_marker=*/21, /*marks_nodes=*/true, /*mask=*/22, /*mask_size=*/226, /*entries=*/248};
+constexpr IndexPageLayout kJet4IndexPage{
+    /*prev=*/12, /*next=*/16, /*tail=*/20, /*prefix_length=*/24, /*prefix_length_size=*/2,
+    /*node_marker=*/26, /*marks_nodes=*/false, /*mask=*/27, /*mask_size=*/453, /*entries=*/480};
+
+constexpr std::size_t kIndexPageOwner = 4;
+
+PageNo LinkAt(Bytes image, std::size_t offset) {
+  const std::uint32_t n = Load32(&image[offset]);
+  return n == 0 ? PageNo::None() : PageNo(n);
+}
+
+void StoreLink(std::uint8_t* at, PageNo page) { Store32(at, page.is_none() ? 0 : page.value()); }
+
+std::uint32_t LoadBigEndian(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+void StoreBigEndian(std::uint8_t* p, std::uint32_t v, std::size_t n) {
+  for (std::size_t i = n; i-- > 0;) {
+    p[i] = static_cast<std::uint8_t>(v);
+    v >>= 8;
+  }
+}
+
+// The entry's bytes as stored before compression.
+std::vector<std::uint8_t> EntryBytes(const IndexEntry& e, bool leaf) {
+  std::vector<std::uint8_t> out(e.key);
+  out.resize(e.size(leaf));
+  std::uint8_t* at = out.data() + e.key.size();
+  StoreBigEndian(at, e.row.page.value(), 3);
+  at[3] = e.row.row;
+  if (!leaf) StoreBigEndian(at + kIndexRowBytes, e.child.value(), 4);
+  return out;
+}
+
+}  // namespace
+
+const IndexPageLayout& IndexPageLayoutOf(const FormatLayout& layout) {
+  return layout.version == JetVersion::kJet3 ? kJet3IndexPage : kJet4IndexPage;
+}
+
+bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
+  if (a.key != b.key) {
+    return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end());
+  }
+  if (a.row.page != b.row.page) return a.row.page < b.row.page;
+  return a.row.row < b.row.row;
+}
+
+Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& layout) {
+  const IndexPageLayout& l = IndexPageLayoutOf(layout);
+  const auto fail = [&](std::size_t offset, const std::string& what) {
+    return Corrupt(page.value(), static_cast<std::int64_t>(offset), what);
+  };
+  if (image.size() != layout.page_size) return fail(0, "index page (size)");
+  if ((image[0] != kPageIndexNode && image[0] != kPageIndexLeaf) || image[1] != 0x01) {
+    return fail(0, "index page (type)");
+  }
+  IndexPage out;
+  out.number = page;
+  out.leaf = image[0] == kPageIndexLeaf;
+  out.owner = Load32(&image[kIndexPageOwner]);
+  out.prev = LinkAt(image, l.prev);
+  out.next = LinkAt(image, l.next);
+  out.tail = LinkAt(image, l.tail);
+  const std::size_t prefix_length =
+      l.prefix_length_size == 1 ? image[l.prefix_length] : Load16(&image[l.prefix_length]);
+  const std::size_t fixed = kIndexRowBytes + (out.leaf ? 0 : kIndexChildBytes);
+  const std::size_t room = layout.page_size - l.entries;
+
+  Bytes prefix;
+  std::size_t last = 0;
+  for (std::size_t bit = 0; bit < l.mask_size * 8; ++bit) {
+    if ((image[l.mask + bit / 8] & (1u << (bit % 8))) == 0) continue;
+    if (bit > room) return fail(l.mask + bit / 8, "index entry mask (past the page end)");
+    const Bytes stored = image.subspan(l.entries + last, bit - last);
+    const bool first = out.entries.empty();
+    if (first) {
+      if (prefix_length > stored.size()) return fail(l.prefix_length, "index prefix length");
+      prefix = stored.first(prefix_length);
+    }
+    const std::size_t length = (first ? 0 : prefix.size()) + stored.size();
+    if (length < fixed) return fail(l.entries + last, "index entry (too short)");
+    std::vector<std::uint8_t> whole;
+    whole.reserve(length);
+    if (!first) whole.insert(whole.end(), prefix.begin(), prefix.end());
+    whole.insert(whole.end(), stored.begin(), stored.end());
+
+    IndexEntry e;
+    const std::size_t key_length = length - fixed;
+    const std::uint8_t* tail = whole.data() + key_length;
+    e.row.page = PageNo(LoadBigEndian(tail, 3));
+    e.row.row = tail[3];
+    if (!out.leaf) e.child = PageNo(LoadBigEndian(tail + kIndexRowBytes, 4));
+    whole.resize(key_length);
+    e.key = std::move(whole);
+    out.entries.push_back(std::move(e));
+    last = bit;
+  }
+  if (out.entries.empty() && prefix_length != 0) return fail(l.prefix_length, "index prefix length");
+  return out;
+}
+
+std::size_t SharedPrefixLength(const std::vector<IndexEntry>& entries, const FormatLayout& layout) {
+  if (entries.size() < 2) return 0;
+  const std::vector<std::uint8_t>& a = entries.front().key;
+  const std::vector<std::uint8_t>& b = entries.back().key;
+  const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto shared = static_cast<std::size_t>(ia - a.begin());
+  const std::size_t most = IndexPageLayoutOf(layout).prefix_length_size == 1 ? 0xFF : 0xFFFF;
+  return std::min(shared, most);
+}
+
+std::size_t StoredEntriesSize(const std::vector<IndexEntry>& entries, bool leaf,
+                              const FormatLayout& layout) {
+  const std::size_t prefix = SharedPrefixLength(entries, layout);
+  std::size_t total = 0;
+  for (const IndexEntry& e : entries) total += e.size(leaf) - prefix;
+  return entries.empty() ? 0 : total + prefix;
+}
+
+PageImage EncodeIndexPage(const IndexPage& page, const FormatLayout& layout) {
+  const IndexPageLayout& l = IndexPageLayoutOf(layout);
+  PageImage out(layout.page_size, 0);
+  out[0] = page.leaf ? kPageIndexLeaf : kPageIndexNode;
+  out[1] = 0x01;
+  Store32(&out[kIndexPageOwner], page.owner);
+  StoreLink(&out[l.prev], page.prev);
+  StoreLink(&out[l.next], page.next);
+  StoreLink(&out[l.tail], page.leaf ? PageNo::None() : page.tail);
+  const std::size_t prefix = SharedPrefixLength(page.entries, layout);
+  if (l.prefix_length_size == 1) {
+    out[l.prefix_length] = static_cast<std::uint8_t>(prefix);
+  } else {
+    Store16(&out[l.prefix_length], static_cast<std::uint16_t>(prefix));
+  }
+  if (l.marks_nodes) out[l.node_marker] = page.leaf ? 0 : 1;
+
+  std::size_t end = 0;  // from the entries' start
+  for (std::size_t i = 0; i < page.entries.size(); ++i) {
+    assert(page.leaf == page.entries[i].child.is_none());
+    const std::vector<std::uint8_t> bytes = EntryBytes(page.entries[i], page.leaf);
+    const std::size_t skip = i == 0 ? 0 : prefix;
+    assert(end + bytes.size() - skip <= l.capacity(layout.page_size));
+    std::memcpy(&out[l.entries + end], bytes.data() + skip, bytes.size() - skip);
+    end += bytes.size() - skip;
+    out[l.mask + end / 8] |= static_cast<std::uint8_t>(1u << (end % 8));
+  }
+  Store16(&out[2], static_cast<std::uint16_t>(layout.page_size - l.entries - end));
+  return out;
+}
+
+}  // namespace azl::jet
