@@ -1,0 +1,105 @@
+#include "dbengine/write/index_rebuild.h"
+
+#include <set>
+
+#include "dbengine/coding.h"
+#include "dbengine/format/index_tree.h"
+#include "dbengine/usage_map.h"
+#include "dbengine/usage_map_edit.h"
+#include "dbengine/write/index_build.h"
+
+namespace azl::jet {
+namespace {
+
+constexpr std::size_t kDefinitionPageHeader = 8;  // skipped on each further page
+
+}  // namespace
+
+DefinitionPlace PlaceInDefinition(const TableDefinition& table, std::size_t offset,
+                                  std::size_t page_size) {
+  if (offset < page_size) return {table.pages.empty() ? table.page : table.pages[0], offset};
+  const std::size_t per_page = page_size - kDefinitionPageHeader;
+  const std::size_t k = 1 + (offset - page_size) / per_page;
+  return {k < table.pages.size() ? table.pages[k] : PageNo::None(),
+          kDefinitionPageHeader + (offset - page_size) % per_page};
+}
+
+Result<IndexRebuild> PlanIndexRebuild(WritePlan& plan, PageSource& base,
+                                      const TableDefinition& table, const RealIndex& index,
+                                      std::span<const IndexEntry> entries,
+                                      const TextCodec& codec) {
+  const FormatLayout& layout = base.layout();
+  const std::string name = table.indexes.NameOf(index.number);
+  const DefinitionPlace at = PlaceInDefinition(table, index.root_offset, layout.page_size);
+  const DefinitionPlace end = PlaceInDefinition(table, index.root_offset + 3, layout.page_size);
+  if (at.page.is_none() || end.page != at.page) {
+    return Status::Error(Code::kCannotChange,
+                         "the root of index " + name + " is split across two pages of the table's "
+                         "definition; compact the database in Access first");
+  }
+  if (plan.commit_page() && *plan.commit_page() != at.page) {
+    return Status::Error(Code::kCannotChange,
+                         "index " + name + " is defined on another page than the indexes "
+                         "changed with it");
+  }
+
+  const PageNo first(plan.page_count());
+  auto built = BuildIndexPages(entries, table.page, first, layout);
+  if (!built.ok()) return built.status();
+  IndexRebuild out;
+  out.root = built->root;
+  for (PageImage& image : built->pages) out.pages.push_back(plan.Append(std::move(image)));
+  for (PageNo page : out.pages) {
+    AZL_RETURN_IF_ERROR(MarkPage(plan, layout, kGlobalUsageMap, page, false, "global usage map"));
+    AZL_RETURN_IF_ERROR(MarkPage(plan, layout, index.usage_map, page, true, "index usage map"));
+  }
+  auto definition = plan.Edit(at.page);
+  if (!definition.ok()) return definition.status();
+  Store32(&(**definition)[at.offset], out.root.value());
+  plan.SetCommitPage(at.page);
+
+  // Read back: the definition names the new root, the tree holds `entries`.
+  PlannedPages planned(base, plan);
+  auto reread = ReadTableDefinition(planned, table.page, codec);
+  if (!reread.ok()) return reread.status();
+  if (index.number >= reread->indexes.real.size() ||
+      reread->indexes.real[index.number].root != out.root) {
+    return Status::Error(Code::kInternal, "the planned definition does not name the new root of " +
+                                              name);
+  }
+  auto tree = ReadIndexTree(planned, table.page, out.root);
+  if (!tree.ok()) return tree.status();
+  if (!std::equal(tree->entries.begin(), tree->entries.end(), entries.begin(), entries.end())) {
+    return Status::Error(Code::kInternal, "the planned index " + name + " does not read back");
+  }
+  return out;
+}
+
+Result<std::vector<PageNo>> PagesToGiveBack(PageSource& pages, const TableDefinition& table,
+                                            const RealIndex& index,
+                                            std::span<const PageNo> in_use) {
+  auto owned = ReadUsageMap(pages, index.usage_map);
+  if (!owned.ok()) return owned.status();
+  const std::set<PageNo> used(in_use.begin(), in_use.end());
+  std::vector<PageNo> out;
+  for (PageNo page : *owned) {
+    if (used.count(page) != 0) continue;
+    auto image = pages.Read(page);
+    if (!image.ok()) return image.status();
+    const PageImage& p = **image;
+    const bool index_page = (p[0] == kPageIndexNode || p[0] == kPageIndexLeaf) && p[1] == 0x01;
+    if (index_page && Load32(&p[4]) == table.page.value()) out.push_back(page);
+  }
+  return out;
+}
+
+Status PlanIndexPagesFreed(WritePlan& plan, const FormatLayout& layout, const RealIndex& index,
+                           std::span<const PageNo> pages) {
+  for (PageNo page : pages) {
+    AZL_RETURN_IF_ERROR(MarkPage(plan, layout, index.usage_map, page, false, "index usage map"));
+    AZL_RETURN_IF_ERROR(MarkPage(plan, layout, kGlobalUsageMap, page, true, "global usage map"));
+  }
+  return Status::Ok();
+}
+
+}  // namespace azl::jet

@@ -1,0 +1,210 @@
+// Re-keying entries whose zero-length strings become Null, on a hand-made
+// table of two text columns (A, B) under indexes of every kind the rules
+// tell apart; keys written out by hand from the documented segments.
+#include "dbengine/write/index_rekey.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dbengine/column_type.h"
+
+namespace azl::jet {
+namespace {
+
+using ByteVec = std::vector<std::uint8_t>;
+
+constexpr std::uint16_t kA = 1;
+constexpr std::uint16_t kB = 2;
+
+// Segments: Null, zero-length and "x" (codes 50), ascending and
+// descending.
+const ByteVec kNullUp{0x00};
+const ByteVec kEmptyUp{0x7F, 0x01, 0x00};
+const ByteVec kXUp{0x7F, 0x50, 0x01, 0x00};
+const ByteVec kNullDown{0xFF};
+const ByteVec kEmptyDown{0x80, 0xFE, 0xFF, 0x00};
+const ByteVec kXDown{0x80, 0xAF, 0xFE, 0xFF, 0x00};
+
+ByteVec Key(std::initializer_list<ByteVec> segments) {
+  ByteVec out;
+  for (const ByteVec& s : segments) out.insert(out.end(), s.begin(), s.end());
+  return out;
+}
+
+IndexEntry Entry(ByteVec key, std::uint8_t row) {
+  return IndexEntry{std::move(key), RowPointer{PageNo(60), row}, PageNo::None()};
+}
+
+std::uint32_t Slot(std::uint8_t row) { return RowPointer{PageNo(60), row}.Encode(); }
+
+// Targets holding a zero-length string now, and targets already Null.
+NullTargets Empty(NulledColumns rows) { return NullTargets{std::move(rows), {}}; }
+NullTargets AlreadyNull(NulledColumns rows) { return NullTargets{{}, std::move(rows)}; }
+
+TableDefinition Table(std::vector<IndexColumn> columns, std::uint8_t flags,
+                      std::uint8_t kind = 0) {
+  TableDefinition t;
+  t.page = PageNo(50);
+  for (std::uint16_t n : {kA, kB}) {
+    ColumnDef c;
+    c.type = kColText;
+    c.number = n;
+    c.name = n == kA ? "A" : "B";
+    t.columns.push_back(c);
+  }
+  RealIndex index;
+  index.columns = std::move(columns);
+  index.flags = flags;
+  t.indexes.real.push_back(index);
+  t.indexes.logical.push_back(LogicalIndex{0, 0, kind, "Index"});
+  return t;
+}
+
+struct RekeyCase {
+  const char* name;
+  std::vector<IndexColumn> columns;
+  std::uint8_t flags;
+  std::vector<IndexEntry> before;  // in order
+  NullTargets targets;
+  std::vector<IndexEntry> after;
+};
+
+class RekeyToNullTest : public ::testing::TestWithParam<RekeyCase> {};
+
+TEST_P(RekeyToNullTest, GivesTheEntriesInTheirNewOrder) {
+  const RekeyCase& c = GetParam();
+  const TableDefinition t = Table(c.columns, c.flags);
+  auto after = RekeyToNull(c.before, t, t.indexes.real[0], c.targets, kJet4Layout);
+  ASSERT_TRUE(after.ok()) << after.status().message();
+  EXPECT_EQ(*after, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RekeyToNullTest,
+    ::testing::Values(
+        // Nulls sort first: row 3's entry joins row 1's, ordered by row.
+        RekeyCase{"AscendingMovesToTheFront",
+                  {{kA, true}},
+                  0,
+                  {Entry(kNullUp, 1), Entry(kEmptyUp, 3), Entry(kEmptyUp, 4), Entry(kXUp, 2)},
+                  Empty({{Slot(3), {kA}}}),
+                  {Entry(kNullUp, 1), Entry(kNullUp, 3), Entry(kEmptyUp, 4), Entry(kXUp, 2)}},
+        // Nulls sort last in a descending column.
+        RekeyCase{"DescendingMovesToTheBack",
+                  {{kA, false}},
+                  0,
+                  {Entry(kXDown, 2), Entry(kEmptyDown, 3), Entry(kNullDown, 1)},
+                  Empty({{Slot(3), {kA}}}),
+                  {Entry(kXDown, 2), Entry(kNullDown, 1), Entry(kNullDown, 3)}},
+        // Only the changed column's segment changes; the other keeps its
+        // bytes, and the entry moves within its group.
+        RekeyCase{"SecondColumnOfTwo",
+                  {{kA, true}, {kB, false}},
+                  0,
+                  {Entry(Key({kXUp, kXDown}), 1), Entry(Key({kXUp, kEmptyDown}), 2),
+                   Entry(Key({kXUp, kNullDown}), 3)},
+                  Empty({{Slot(2), {kB}}}),
+                  {Entry(Key({kXUp, kXDown}), 1), Entry(Key({kXUp, kNullDown}), 2),
+                   Entry(Key({kXUp, kNullDown}), 3)}},
+        RekeyCase{"BothColumnsOfOneRow",
+                  {{kA, true}, {kB, false}},
+                  0,
+                  {Entry(Key({kEmptyUp, kEmptyDown}), 2), Entry(Key({kXUp, kXDown}), 1)},
+                  Empty({{Slot(2), {kA, kB}}}),
+                  {Entry(Key({kNullUp, kNullDown}), 2), Entry(Key({kXUp, kXDown}), 1)}},
+        // A unique index holds several Nulls.
+        RekeyCase{"UniqueTakesSeveralNulls",
+                  {{kA, true}},
+                  kIndexUnique,
+                  {Entry(kNullUp, 1), Entry(kEmptyUp, 2), Entry(kXUp, 3)},
+                  Empty({{Slot(2), {kA}}}),
+                  {Entry(kNullUp, 1), Entry(kNullUp, 2), Entry(kXUp, 3)}},
+        // An index that ignores Nulls drops an entry whose key is all
+        // Null, and keeps one that is Null only in part.
+        RekeyCase{"IgnoringNullsDropsTheEntry",
+                  {{kA, true}},
+                  kIndexIgnoreNulls,
+                  {Entry(kEmptyUp, 2), Entry(kXUp, 3)},
+                  Empty({{Slot(2), {kA}}}),
+                  {Entry(kXUp, 3)}},
+        RekeyCase{"IgnoringNullsKeepsAPartlyNullKey",
+                  {{kA, true}, {kB, true}},
+                  kIndexIgnoreNulls,
+                  {Entry(Key({kEmptyUp, kXUp}), 2), Entry(Key({kXUp, kEmptyUp}), 3)},
+                  Empty({{Slot(2), {kA}}, {Slot(3), {kB}}}),
+                  {Entry(Key({kNullUp, kXUp}), 2), Entry(Key({kXUp, kNullUp}), 3)}},
+        // A run cut after its rows were written left row 3 Null under an
+        // entry still holding "": the next run mends it; row 1's Null
+        // entry stays as it is.
+        RekeyCase{"MendsAnEntryLeftBehind",
+                  {{kA, true}},
+                  0,
+                  {Entry(kNullUp, 1), Entry(kEmptyUp, 3), Entry(kXUp, 2)},
+                  AlreadyNull({{Slot(1), {kA}}, {Slot(3), {kA}}}),
+                  {Entry(kNullUp, 1), Entry(kNullUp, 3), Entry(kXUp, 2)}},
+        RekeyCase{"MendingDropsWhatIgnoringNullsLeavesOut",
+                  {{kA, true}},
+                  kIndexIgnoreNulls,
+                  {Entry(kEmptyUp, 3), Entry(kXUp, 2)},
+                  AlreadyNull({{Slot(1), {kA}}, {Slot(3), {kA}}}),
+                  {Entry(kXUp, 2)}},
+        // Rows whose changed columns are not in the index keep their entry.
+        RekeyCase{"OtherColumnsLeaveItAlone",
+                  {{kA, true}},
+                  0,
+                  {Entry(kEmptyUp, 2), Entry(kXUp, 3)},
+                  Empty({{Slot(2), {kB}}}),
+                  {Entry(kEmptyUp, 2), Entry(kXUp, 3)}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+  const char* name;
+  const FormatLayout* layout;
+  std::vector<IndexColumn> columns;
+  std::uint8_t flags;
+  std::uint8_t kind;
+  std::vector<IndexEntry> before;
+  NullTargets targets;
+  Code code;
+};
+
+class RekeyRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(RekeyRefusalTest, ChangesNothing) {
+  const RefusalCase& c = GetParam();
+  const TableDefinition t = Table(c.columns, c.flags, c.kind);
+  auto after = RekeyToNull(c.before, t, t.indexes.real[0], c.targets, *c.layout);
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.status().code(), c.code) << after.status().message();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RekeyRefusalTest,
+    ::testing::Values(
+        RefusalCase{"PrimaryKey", &kJet4Layout, {{kA, true}}, kIndexUnique | kIndexRequired,
+                    kLogicalIndexPrimaryKey, {Entry(kEmptyUp, 2)}, Empty({{Slot(2), {kA}}}),
+                    Code::kCannotChange},
+        RefusalCase{"Required", &kJet4Layout, {{kA, true}}, kIndexRequired, 0,
+                    {Entry(kEmptyUp, 2)}, Empty({{Slot(2), {kA}}}), Code::kCannotChange},
+        // ("", x) and (Null, x) would both be (Null, x): not all Null, so
+        // not allowed twice.
+        RefusalCase{"UniqueKeysMadeEqual", &kJet4Layout, {{kA, true}, {kB, true}}, kIndexUnique, 0,
+                    {Entry(Key({kNullUp, kXUp}), 1), Entry(Key({kEmptyUp, kXUp}), 2)},
+                    Empty({{Slot(2), {kA}}}), Code::kCannotChange},
+        RefusalCase{"Jet3", &kJet3Layout, {{kA, true}}, 0, 0, {Entry({0x7F, 0x00}, 2)},
+                    Empty({{Slot(2), {kA}}}), Code::kNotSupported},
+        // The row reads "" but its entry holds "x": the index disagrees.
+        RefusalCase{"EntryHoldsAnotherValue", &kJet4Layout, {{kA, true}}, 0, 0,
+                    {Entry(kXUp, 2)}, Empty({{Slot(2), {kA}}}), Code::kCorruption},
+        RefusalCase{"NullRowUnderAnotherValue", &kJet4Layout, {{kA, true}}, 0, 0,
+                    {Entry(kXUp, 2)}, AlreadyNull({{Slot(2), {kA}}}), Code::kCorruption},
+        RefusalCase{"RowWithoutAnEntry", &kJet4Layout, {{kA, true}}, 0, 0, {Entry(kXUp, 3)},
+                    Empty({{Slot(2), {kA}}}), Code::kCorruption},
+        RefusalCase{"KeyThatDoesNotSplit", &kJet4Layout, {{kA, true}}, 0, 0,
+                    {Entry({0x7F, 0x01}, 2)}, Empty({{Slot(2), {kA}}}), Code::kCorruption}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace azl::jet

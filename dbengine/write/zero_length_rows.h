@@ -1,0 +1,71 @@
+// Turning zero-length strings into Null in a table's rows.
+//
+// Which rows change is the row walk's to say (row_walk.h): the live rows,
+// each met once (a row behind an overflow pointer through its slot, never
+// where it lies), deleted rows never.
+//
+// How a value becomes Null:
+//   - text: its null-mask bit is cleared. The row keeps its size and every
+//     byte but that bit; a zero-length text has no bytes, so nothing is
+//     left behind.
+//   - memo: the row is rebuilt without the value's long-value header (and
+//     its bit), so it shrinks; it stays where it is, its slot and number
+//     unchanged. Rows below it on its page move up by the bytes it lost,
+//     their numbers unchanged too, so every pointer to any of them (index
+//     entries, overflow pointers) still names the same row. A long-value
+//     row the header named (an empty value stored out of line) is
+//     referenced by nothing once the row is written, and is freed after.
+// A row behind an overflow pointer is changed where its bytes are; its
+// slot, the pointer, stays. Jet 3 rows are rebuilt with their jump tables.
+//
+// Every row changed is read back through the plan's pages before anything
+// is written: the columns turned Null must read Null, every other column
+// must read as before.
+#ifndef AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
+#define AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
+
+#include <span>
+#include <vector>
+
+#include "dbengine/data_page.h"
+#include "dbengine/page_file.h"
+#include "dbengine/status.h"
+#include "dbengine/table_def.h"
+#include "dbengine/text.h"
+#include "dbengine/write/index_rekey.h"
+#include "dbengine/write_plan.h"
+
+namespace azl::jet {
+
+struct ZeroLengthRow {
+  RowLocation location;
+  std::vector<const ColumnDef*> columns;  // the chosen columns holding ""
+};
+
+struct ZeroLengthScan {
+  // The live rows with a zero-length string in any of the columns, in the
+  // row walk's order: the rows to change.
+  std::vector<ZeroLengthRow> rows;
+  // Every row whose value of a column is Null once they are changed, as
+  // the indexes are to be made from them (index_rekey.h).
+  NullTargets targets;
+};
+
+// Reads every live row once for the values of `columns`.
+// REQUIRES: every column is one of table.columns, of type text or memo.
+Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefinition& table,
+                                          const TextCodec& codec,
+                                          std::span<const ColumnDef* const> columns);
+
+// Plans the rows' values as Null: page images edited in `plan`, with no
+// commit page (each row is its own change, made by its page's one write).
+// Long-value rows left unreferenced go to the plan's rows to free.
+// Fails with kCorruption where a row no longer reads as it did, and
+// kInternal where the read-back finds a column changed that should not be.
+// REQUIRES: rows come from FindZeroLengthRows over the plan's base.
+Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
+                            std::span<const ZeroLengthRow> rows);
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
