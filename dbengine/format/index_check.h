@@ -14,7 +14,10 @@
 //      key splits into one segment per index column, each the one the
 //      row's value makes, and a search from the root for that entry leads
 //      to the leaf holding it;
-//   4. a unique index holds no two equal keys that are not all Null.
+//   4. a unique index holds no two equal keys that are not all Null;
+//   5. the index's usage map names exactly the tree's pages, as in every
+//      file we have (a page it names that no tree reaches is one a cut
+//      run made and never switched to).
 // Where the key of a value cannot be made here (non-empty text, whose codes
 // come from a sort order we do not hold; GUID, binary, decimal), its
 // segment is checked to be a value's (not Null, and for text not the
