@@ -5,12 +5,12 @@
 #include <optional>
 #include <unordered_map>
 
-#include "dbengine/column_type.h"
+#include "dbengine/format/column_type.h"
 #include "dbengine/format/index_key.h"
 #include "dbengine/format/index_tree.h"
-#include "dbengine/row.h"
-#include "dbengine/row_walk.h"
-#include "dbengine/usage_map.h"
+#include "dbengine/format/row.h"
+#include "dbengine/format/row_walk.h"
+#include "dbengine/format/usage_map.h"
 
 namespace azl::jet {
 namespace {

@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
-#include "dbengine/table_def.h"
-#include "dbengine/text.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/table_def.h"
+#include "dbengine/format/text.h"
 
 namespace azl::jet {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/coding.h"
+#include "dbengine/base/coding.h"
 #include "dbengine/format/index_page.h"
 #include "dbengine/format/index_tree.h"
-#include "dbengine/usage_map_edit.h"
-#include "dbengine/write_plan.h"
+#include "dbengine/write/usage_map_edit.h"
+#include "dbengine/write/write_plan.h"
 #include "dbengine/testing/open_tables.h"
 #include "tests/test_support.h"
 

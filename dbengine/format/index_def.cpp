@@ -1,6 +1,6 @@
 #include "dbengine/format/index_def.h"
 
-#include "dbengine/coding.h"
+#include "dbengine/base/coding.h"
 
 namespace azl::jet {
 namespace {

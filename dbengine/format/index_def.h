@@ -44,12 +44,12 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/byte_reader.h"
-#include "dbengine/data_page.h"
-#include "dbengine/format_layout.h"
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
-#include "dbengine/text.h"
+#include "dbengine/base/byte_reader.h"
+#include "dbengine/format/data_page.h"
+#include "dbengine/format/format_layout.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/text.h"
 
 namespace azl::jet {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/coding.h"
-#include "dbengine/table_def.h"
+#include "dbengine/base/coding.h"
+#include "dbengine/format/table_def.h"
 #include "dbengine/testing/open_tables.h"
 #include "tests/test_support.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "dbengine/column_type.h"
+#include "dbengine/format/column_type.h"
 
 namespace azl::jet {
 namespace {

@@ -47,9 +47,9 @@
 #include <span>
 #include <vector>
 
-#include "dbengine/byte_reader.h"
-#include "dbengine/format_layout.h"
-#include "dbengine/status.h"
+#include "dbengine/base/byte_reader.h"
+#include "dbengine/format/format_layout.h"
+#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "dbengine/coding.h"
+#include "dbengine/base/coding.h"
 
 namespace azl::jet {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/coding.h"
+#include "dbengine/base/coding.h"
 
 namespace azl::jet {
 namespace {

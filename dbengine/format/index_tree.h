@@ -19,8 +19,8 @@
 
 #include "dbengine/format/index_def.h"
 #include "dbengine/format/index_page.h"
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/test_pages.h"
+#include "dbengine/testing/test_pages.h"
 
 namespace azl::jet {
 namespace {

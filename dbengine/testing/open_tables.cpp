@@ -3,9 +3,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "dbengine/db_header.h"
-#include "dbengine/names.h"
-#include "dbengine/office_crypto.h"
+#include "dbengine/format/db_header.h"
+#include "dbengine/format/names.h"
+#include "dbengine/format/office_crypto.h"
 #include "dbengine/testing/memory_file.h"
 
 namespace azl::jet::testing {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/catalog.h"
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
-#include "dbengine/table_def.h"
-#include "dbengine/text.h"
+#include "dbengine/format/catalog.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/table_def.h"
+#include "dbengine/format/text.h"
 
 namespace azl::jet::testing {
 

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "dbengine/format/index_page.h"
-#include "dbengine/format_layout.h"
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
+#include "dbengine/format/format_layout.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

@@ -10,7 +10,7 @@
 
 #include "dbengine/format/index_check.h"
 #include "dbengine/format/index_tree.h"
-#include "dbengine/test_pages.h"
+#include "dbengine/testing/test_pages.h"
 
 namespace azl::jet {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "dbengine/coding.h"
+#include "dbengine/base/coding.h"
 #include "dbengine/format/index_tree.h"
-#include "dbengine/usage_map.h"
-#include "dbengine/usage_map_edit.h"
+#include "dbengine/format/usage_map.h"
+#include "dbengine/write/usage_map_edit.h"
 #include "dbengine/write/index_build.h"
 
 namespace azl::jet {

@@ -19,11 +19,11 @@
 
 #include "dbengine/format/index_def.h"
 #include "dbengine/format/index_page.h"
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
-#include "dbengine/table_def.h"
-#include "dbengine/text.h"
-#include "dbengine/write_plan.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/table_def.h"
+#include "dbengine/format/text.h"
+#include "dbengine/write/write_plan.h"
 
 namespace azl::jet {
 

@@ -27,9 +27,9 @@
 
 #include "dbengine/format/index_def.h"
 #include "dbengine/format/index_page.h"
-#include "dbengine/format_layout.h"
-#include "dbengine/status.h"
-#include "dbengine/table_def.h"
+#include "dbengine/format/format_layout.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/table_def.h"
 
 namespace azl::jet {
 

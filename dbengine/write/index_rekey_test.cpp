@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/column_type.h"
+#include "dbengine/format/column_type.h"
 
 namespace azl::jet {
 namespace {

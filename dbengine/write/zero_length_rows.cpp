@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "dbengine/column_type.h"
-#include "dbengine/long_value.h"
-#include "dbengine/row.h"
-#include "dbengine/row_walk.h"
+#include "dbengine/format/column_type.h"
+#include "dbengine/format/long_value.h"
+#include "dbengine/format/row.h"
+#include "dbengine/format/row_walk.h"
 
 namespace azl::jet {
 namespace {

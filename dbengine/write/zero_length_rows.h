@@ -27,13 +27,13 @@
 #include <span>
 #include <vector>
 
-#include "dbengine/data_page.h"
-#include "dbengine/page_file.h"
-#include "dbengine/status.h"
-#include "dbengine/table_def.h"
-#include "dbengine/text.h"
+#include "dbengine/format/data_page.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/table_def.h"
+#include "dbengine/format/text.h"
 #include "dbengine/write/index_rekey.h"
-#include "dbengine/write_plan.h"
+#include "dbengine/write/write_plan.h"
 
 namespace azl::jet {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/coding.h"
-#include "dbengine/column_type.h"
-#include "dbengine/data_page.h"
-#include "dbengine/long_value.h"
-#include "dbengine/row.h"
-#include "dbengine/row_relocation.h"
-#include "dbengine/row_walk.h"
-#include "dbengine/test_pages.h"
+#include "dbengine/base/coding.h"
+#include "dbengine/format/column_type.h"
+#include "dbengine/format/data_page.h"
+#include "dbengine/format/long_value.h"
+#include "dbengine/format/row.h"
+#include "dbengine/write/row_relocation.h"
+#include "dbengine/format/row_walk.h"
+#include "dbengine/testing/test_pages.h"
 #include "dbengine/testing/open_tables.h"
-#include "dbengine/write/nulling_test_util.h"
+#include "dbengine/testing/nulling_test_util.h"
 #include "tests/test_support.h"
 
 namespace azl::jet {
