@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #include "dbengine/base/coding.h"
 
@@ -41,15 +40,20 @@ void StoreBigEndian(std::uint8_t* p, std::uint32_t v, std::size_t n) {
   }
 }
 
-// The entry's bytes as stored before compression.
-std::vector<std::uint8_t> EntryBytes(const IndexEntry& e, bool leaf) {
-  std::vector<std::uint8_t> out(e.key);
-  out.resize(e.size(leaf));
-  std::uint8_t* at = out.data() + e.key.size();
-  StoreBigEndian(at, e.row.page.value(), 3);
-  at[3] = e.row.row;
-  if (!leaf) StoreBigEndian(at + kIndexRowBytes, e.child.value(), 4);
-  return out;
+// Writes the entry's bytes as stored before compression, less its first
+// `skip`, at `out`; returns how many.
+std::size_t StoreEntry(const IndexEntry& e, bool leaf, std::size_t skip, std::uint8_t* out) {
+  std::uint8_t tail[kIndexRowBytes + kIndexChildBytes];
+  StoreBigEndian(tail, e.row.page.value(), 3);
+  tail[3] = e.row.row;
+  if (!leaf) StoreBigEndian(tail + kIndexRowBytes, e.child.value(), 4);
+  const std::size_t tail_size = leaf ? kIndexRowBytes : kIndexRowBytes + kIndexChildBytes;
+  std::size_t n = 0;
+  for (std::size_t i = skip; i < e.key.size(); ++i) out[n++] = e.key[i];
+  for (std::size_t i = skip > e.key.size() ? skip - e.key.size() : 0; i < tail_size; ++i) {
+    out[n++] = tail[i];
+  }
+  return n;
 }
 
 }  // namespace
@@ -120,7 +124,7 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
   return out;
 }
 
-std::size_t SharedPrefixLength(const std::vector<IndexEntry>& entries, const FormatLayout& layout) {
+std::size_t SharedPrefixLength(std::span<const IndexEntry> entries, const FormatLayout& layout) {
   if (entries.size() < 2) return 0;
   const std::vector<std::uint8_t>& a = entries.front().key;
   const std::vector<std::uint8_t>& b = entries.back().key;
@@ -130,7 +134,7 @@ std::size_t SharedPrefixLength(const std::vector<IndexEntry>& entries, const For
   return std::min(shared, most);
 }
 
-std::size_t StoredEntriesSize(const std::vector<IndexEntry>& entries, bool leaf,
+std::size_t StoredEntriesSize(std::span<const IndexEntry> entries, bool leaf,
                               const FormatLayout& layout) {
   const std::size_t prefix = SharedPrefixLength(entries, layout);
   std::size_t total = 0;
@@ -139,6 +143,11 @@ std::size_t StoredEntriesSize(const std::vector<IndexEntry>& entries, bool leaf,
 }
 
 PageImage EncodeIndexPage(const IndexPage& page, const FormatLayout& layout) {
+  return EncodeIndexPage(page, page.entries, layout);
+}
+
+PageImage EncodeIndexPage(const IndexPage& page, std::span<const IndexEntry> entries,
+                          const FormatLayout& layout) {
   const IndexPageLayout& l = IndexPageLayoutOf(layout);
   PageImage out(layout.page_size, 0);
   out[0] = page.leaf ? kPageIndexLeaf : kPageIndexNode;
@@ -147,7 +156,7 @@ PageImage EncodeIndexPage(const IndexPage& page, const FormatLayout& layout) {
   StoreLink(&out[l.prev], page.prev);
   StoreLink(&out[l.next], page.next);
   StoreLink(&out[l.tail], page.leaf ? PageNo::None() : page.tail);
-  const std::size_t prefix = SharedPrefixLength(page.entries, layout);
+  const std::size_t prefix = SharedPrefixLength(entries, layout);
   if (l.prefix_length_size == 1) {
     out[l.prefix_length] = static_cast<std::uint8_t>(prefix);
   } else {
@@ -156,13 +165,11 @@ PageImage EncodeIndexPage(const IndexPage& page, const FormatLayout& layout) {
   if (l.marks_nodes) out[l.node_marker] = page.leaf ? 0 : 1;
 
   std::size_t end = 0;  // from the entries' start
-  for (std::size_t i = 0; i < page.entries.size(); ++i) {
-    assert(page.leaf == page.entries[i].child.is_none());
-    const std::vector<std::uint8_t> bytes = EntryBytes(page.entries[i], page.leaf);
-    const std::size_t skip = i == 0 ? 0 : prefix;
-    assert(end + bytes.size() - skip <= l.capacity(layout.page_size));
-    std::memcpy(&out[l.entries + end], bytes.data() + skip, bytes.size() - skip);
-    end += bytes.size() - skip;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    assert(page.leaf == entries[i].child.is_none());
+    assert(end + entries[i].size(page.leaf) - (i == 0 ? 0 : prefix) <=
+           l.capacity(layout.page_size));
+    end += StoreEntry(entries[i], page.leaf, i == 0 ? 0 : prefix, &out[l.entries + end]);
     out[l.mask + end / 8] |= static_cast<std::uint8_t>(1u << (end % 8));
   }
   Store16(&out[2], static_cast<std::uint16_t>(layout.page_size - l.entries - end));

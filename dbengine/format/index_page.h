@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
@@ -113,17 +114,20 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
 // The prefix a page of these entries stores: the key bytes the first and
 // the last entry share (all between share them too, being in order), at
 // most what the prefix-length field holds.
-std::size_t SharedPrefixLength(const std::vector<IndexEntry>& entries,
-                               const FormatLayout& layout);
+std::size_t SharedPrefixLength(std::span<const IndexEntry> entries, const FormatLayout& layout);
 
 // Bytes the entries take on a page, prefix compression included.
-std::size_t StoredEntriesSize(const std::vector<IndexEntry>& entries, bool leaf,
+std::size_t StoredEntriesSize(std::span<const IndexEntry> entries, bool leaf,
                               const FormatLayout& layout);
 
 // The page image of `page`, its owner, links and entries as given.
 // REQUIRES: StoredEntriesSize(page.entries, ...) <= capacity; leaf entries
 // have no child, intermediate ones have one.
 PageImage EncodeIndexPage(const IndexPage& page, const FormatLayout& layout);
+// The same with the entries given apart (page.entries is not looked at):
+// a builder's entries need not be copied into a page first.
+PageImage EncodeIndexPage(const IndexPage& page, std::span<const IndexEntry> entries,
+                          const FormatLayout& layout);
 
 }  // namespace azl::jet
 

@@ -6,13 +6,19 @@
 namespace azl::jet {
 namespace {
 
-// One level of the tree while it is laid out: its items (leaf entries, or
-// one entry per page of the level below, whose child is that page's place
-// in the level) and its pages as ranges of items.
+// One level of the tree while it is laid out: its items (the entries
+// given, for the leaves; above them one entry per page of the level below,
+// whose child is that page's place in the level) and its pages as ranges
+// of items.
 struct Level {
   bool leaf = true;
-  std::vector<IndexEntry> items;
+  std::span<const IndexEntry> leaf_items;
+  std::vector<IndexEntry> node_items;
   std::vector<std::pair<std::size_t, std::size_t>> pages;  // [begin, end)
+
+  std::span<const IndexEntry> items() const {
+    return leaf ? leaf_items : std::span<const IndexEntry>(node_items);
+  }
 };
 
 std::size_t SharedLength(const IndexEntry& a, const IndexEntry& b, std::size_t most) {
@@ -27,7 +33,7 @@ Status GroupIntoPages(Level& level, const FormatLayout& layout) {
   const IndexPageLayout& l = IndexPageLayoutOf(layout);
   const std::size_t room = l.capacity(layout.page_size);
   const std::size_t most_prefix = l.prefix_length_size == 1 ? 0xFF : 0xFFFF;
-  const std::vector<IndexEntry>& items = level.items;
+  const std::span<const IndexEntry> items = level.items();
   // The stored size of items [first, last] as the listed entries of a page.
   const auto stored = [&](std::size_t first, std::size_t last, std::size_t sum) {
     const std::size_t prefix = first == last ? 0 : SharedLength(items[first], items[last], most_prefix);
@@ -64,16 +70,16 @@ Result<BuiltIndex> BuildIndexPages(std::span<const IndexEntry> entries, PageNo t
                                    PageNo first_page, const FormatLayout& layout) {
   std::vector<Level> levels(1);
   levels[0].leaf = true;
-  levels[0].items.assign(entries.begin(), entries.end());
+  levels[0].leaf_items = entries;
   AZL_RETURN_IF_ERROR(GroupIntoPages(levels[0], layout));
   while (levels.back().pages.size() > 1) {
     const Level& below = levels.back();
     Level up;
     up.leaf = false;
     for (std::size_t p = 0; p < below.pages.size(); ++p) {
-      IndexEntry e = below.items[below.pages[p].second - 1];
+      IndexEntry e = below.items()[below.pages[p].second - 1];
       e.child = PageNo(static_cast<std::uint32_t>(p));  // renumbered below
-      up.items.push_back(std::move(e));
+      up.node_items.push_back(std::move(e));
     }
     AZL_RETURN_IF_ERROR(GroupIntoPages(up, layout));
     levels.push_back(std::move(up));
@@ -93,7 +99,7 @@ Result<BuiltIndex> BuildIndexPages(std::span<const IndexEntry> entries, PageNo t
     const Level& up = levels[k + 1];
     for (std::size_t q = 0; q < up.pages.size(); ++q) {
       for (std::size_t i = up.pages[q].first; i < up.pages[q].second; ++i) {
-        parent[k][up.items[i].child.value()] = q;
+        parent[k][up.node_items[i].child.value()] = q;
       }
     }
   }
@@ -115,12 +121,17 @@ Result<BuiltIndex> BuildIndexPages(std::span<const IndexEntry> entries, PageNo t
       if (p + 1 < count && linked(p + 1)) {
         page.next = PageNo(level_first[k] + static_cast<std::uint32_t>(p + 1));
       }
+      if (level.leaf) {
+        out.pages.push_back(EncodeIndexPage(page, level.leaf_items.subspan(begin, end - begin),
+                                            layout));
+        continue;
+      }
       for (std::size_t i = begin; i < end; ++i) {
-        IndexEntry e = level.items[i];
-        if (!level.leaf) e.child = PageNo(level_first[k - 1] + e.child.value());
+        IndexEntry e = level.node_items[i];
+        e.child = PageNo(level_first[k - 1] + e.child.value());
         page.entries.push_back(std::move(e));
       }
-      if (!level.leaf && page.entries.size() > 1) {
+      if (page.entries.size() > 1) {
         page.tail = page.entries.back().child;
         page.entries.pop_back();
       }

@@ -40,35 +40,39 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     key_columns.push_back({d->type, c.ascending});
   }
 
-  std::size_t expected = 0;
-  for (const auto& [slot, columns] : targets.empty) expected += IndexCovers(index, columns) ? 1 : 0;
+  std::vector<std::uint16_t> numbers;
+  for (const IndexColumn& c : index.columns) numbers.push_back(c.column_number);
+  const std::size_t expected = targets.empty.CountRows(numbers);
   if (expected != 0 && !IndexAllowsNull(table.indexes, index)) {
     return Status::Error(Code::kCannotChange,
                          "index " + name + " does not allow Null in its fields");
   }
-  static const std::vector<std::uint16_t> kNone;
-  const auto columns_of = [](const NulledColumns& m, std::uint32_t slot) -> const auto& {
-    auto it = m.find(slot);
-    return it == m.end() ? kNone : it->second;
-  };
-  const auto has = [](const std::vector<std::uint16_t>& v, std::uint16_t n) {
-    return std::find(v.begin(), v.end(), n) != v.end();
-  };
 
+  // Entries that keep their key stay in order; the changed ones are sorted
+  // apart and merged in.
   std::size_t found = 0;
-  bool changed_any = false;
   std::vector<IndexEntry> kept;
+  std::vector<IndexEntry> changed;
   kept.reserve(entries.size());
+  std::vector<bool> from_empty(numbers.size());
+  std::vector<bool> from_null(numbers.size());
   for (IndexEntry& e : entries) {
     const std::uint32_t slot = e.row.Encode();
-    const std::vector<std::uint16_t>& empty = columns_of(targets.empty, slot);
-    const std::vector<std::uint16_t>& null = columns_of(targets.null, slot);
-    const bool from_empty = IndexCovers(index, empty);
-    if (!from_empty && !IndexCovers(index, null)) {
+    const auto empty_row = targets.empty.Row(slot);
+    const auto null_row = targets.null.Row(slot);
+    bool any_empty = false;
+    bool any = false;
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+      from_empty[k] = RowColumns::HasColumn(empty_row, numbers[k]);
+      from_null[k] = !from_empty[k] && RowColumns::HasColumn(null_row, numbers[k]);
+      any_empty = any_empty || from_empty[k];
+      any = any || from_empty[k] || from_null[k];
+    }
+    if (!any) {
       kept.push_back(std::move(e));
       continue;
     }
-    found += from_empty ? 1 : 0;
+    found += any_empty ? 1 : 0;
     auto split = SplitKey(e.key, key_columns, layout);
     if (!split.ok()) {
       return Status::Error(split.status().code(), "index " + name + ", the entry of " +
@@ -76,15 +80,14 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                                       split.status().message());
     }
     std::vector<std::uint8_t> key;
+    key.reserve(e.key.size());
     bool all_null = true;
-    bool changed = false;
+    bool rekeyed = false;
     for (std::size_t k = 0; k < split->size(); ++k) {
       const KeySegment& s = (*split)[k];
       const auto segment = e.key.begin() + static_cast<std::ptrdiff_t>(s.offset);
       const auto segment_end = segment + static_cast<std::ptrdiff_t>(s.length);
-      const std::uint16_t column = index.columns[k].column_number;
-      const bool was_empty = has(empty, column);
-      if (!was_empty && !has(null, column)) {
+      if (!from_empty[k] && !from_null[k]) {
         key.insert(key.end(), segment, segment_end);
         all_null = all_null && s.null;
         continue;
@@ -98,24 +101,33 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       }
       const bool holds_empty = std::equal(segment, segment_end, zero_length->begin(),
                                           zero_length->end());
-      if (!holds_empty && (was_empty || !s.null)) {
+      if (!holds_empty && (from_empty[k] || !s.null)) {
         return Corrupt(-1, -1, "index " + name + " (the entry of " + RowName(slot) +
                                    " does not hold the row's value)");
       }
-      changed = changed || holds_empty;
+      rekeyed = rekeyed || holds_empty;
       key.push_back(NullSegment(key_columns[k].ascending));
     }
-    changed_any = changed_any || changed;
     if (all_null && index.ignores_nulls()) continue;
+    if (!rekeyed) {
+      kept.push_back(std::move(e));
+      continue;
+    }
     e.key = std::move(key);
-    kept.push_back(std::move(e));
+    changed.push_back(std::move(e));
   }
   if (found != expected) {
     return Corrupt(-1, -1, "index " + name + " (a row with a zero-length string has no entry)");
   }
-  if (!changed_any) return kept;
+  if (changed.empty()) return kept;
+  std::sort(changed.begin(), changed.end(), EntryLess);
+  std::vector<IndexEntry> merged;
+  merged.reserve(kept.size() + changed.size());
+  std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+             std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()),
+             std::back_inserter(merged), EntryLess);
+  kept = std::move(merged);
 
-  std::sort(kept.begin(), kept.end(), EntryLess);
   if (index.unique()) {
     for (std::size_t i = 1; i < kept.size(); ++i) {
       if (kept[i].key != kept[i - 1].key) continue;

@@ -22,7 +22,6 @@
 #define AZLEDIT_DBENGINE_WRITE_INDEX_REKEY_H_
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "dbengine/format/index_def.h"
@@ -30,24 +29,13 @@
 #include "dbengine/format/format_layout.h"
 #include "dbengine/base/status.h"
 #include "dbengine/format/table_def.h"
+#include "dbengine/write/row_columns.h"
 
 namespace azl::jet {
 
-// Columns by column number, per row slot (RowPointer::Encode of the slot
-// indexes name).
-using NulledColumns = std::unordered_map<std::uint32_t, std::vector<std::uint16_t>>;
-
-// The rows whose values of the chosen columns are Null once the run is
-// done.
-//   - `empty` hold a zero-length string now; each has its entry, whose
-//     segment for the column is the zero-length one.
-//   - `null` are Null already; an entry of theirs may still hold the
-//     zero-length segment, where a run was cut after writing its rows and
-//     before switching its indexes (rows are written first, so an index is
-//     never ahead of its rows; see write_plan.h).
 struct NullTargets {
-  NulledColumns empty;
-  NulledColumns null;
+  RowColumns empty;
+  RowColumns null;
 };
 
 // Whether the index lets its columns hold Null: not when it backs a primary

@@ -40,8 +40,8 @@ IndexEntry Entry(ByteVec key, std::uint8_t row) {
 std::uint32_t Slot(std::uint8_t row) { return RowPointer{PageNo(60), row}.Encode(); }
 
 // Targets holding a zero-length string now, and targets already Null.
-NullTargets Empty(NulledColumns rows) { return NullTargets{std::move(rows), {}}; }
-NullTargets AlreadyNull(NulledColumns rows) { return NullTargets{{}, std::move(rows)}; }
+NullTargets Empty(RowColumns rows) { return NullTargets{std::move(rows), {}}; }
+NullTargets AlreadyNull(RowColumns rows) { return NullTargets{{}, std::move(rows)}; }
 
 TableDefinition Table(std::vector<IndexColumn> columns, std::uint8_t flags,
                       std::uint8_t kind = 0) {

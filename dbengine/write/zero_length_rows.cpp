@@ -12,33 +12,6 @@
 namespace azl::jet {
 namespace {
 
-// Every column of a row as read: its bytes, or nothing when Null; a Yes/No
-// column as its bit.
-struct RowValues {
-  std::vector<std::optional<std::vector<std::uint8_t>>> values;
-  std::vector<bool> present;
-};
-
-Result<RowValues> ValuesOf(const RowData& row, const TableDefinition& table,
-                           const FormatLayout& layout) {
-  auto view = RowView::Parse(row.bytes(), layout, table.has_variable_columns(),
-                             row.location.page.value(), row.location.offset);
-  if (!view.ok()) return view.status();
-  RowValues out;
-  for (const ColumnDef& c : table.columns) {
-    out.present.push_back(view->Present(c));
-    auto v = view->Value(c);
-    if (!v.ok()) return v.status();
-    if (*v) {
-      const Bytes b = row.bytes().subspan((*v)->offset, (*v)->length);
-      out.values.emplace_back(std::vector<std::uint8_t>(b.begin(), b.end()));
-    } else {
-      out.values.emplace_back();
-    }
-  }
-  return out;
-}
-
 std::string RowName(const RowLocation& at) {
   return "row " + std::to_string(at.slot_row) + " of page " + std::to_string(at.slot_page.value());
 }
@@ -76,24 +49,29 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
                                           std::span<const ColumnDef* const> columns) {
   ZeroLengthScan out;
   const bool has_variable = table.has_variable_columns();
+  // In column-number order, so the targets grow by appending (the walk
+  // meets the rows in slot order).
+  std::vector<const ColumnDef*> sorted(columns.begin(), columns.end());
+  std::sort(sorted.begin(), sorted.end(),
+            [](const ColumnDef* a, const ColumnDef* b) { return a->number < b->number; });
   Status walked = ForEachRow(pages, table, [&](const RowData& row) -> Status {
     auto view = RowView::Parse(row.bytes(), pages.layout(), has_variable,
                                row.location.page.value(), row.location.offset);
     if (!view.ok()) return view.status();
     const std::uint32_t slot = RowPointer{row.location.slot_page, row.location.slot_row}.Encode();
     ZeroLengthRow found{row.location, {}};
-    for (const ColumnDef* column : columns) {
+    for (const ColumnDef* column : sorted) {
       auto value = view->Value(*column);
       if (!value.ok()) return value.status();
       if (!*value) {
-        out.targets.null[slot].push_back(column->number);
+        out.targets.null.Add(slot, column->number);
         continue;
       }
       auto empty = IsZeroLengthValue(pages, row, *column, **value, codec);
       if (!empty.ok()) return empty.status();
       if (!*empty) continue;
       found.columns.push_back(column);
-      out.targets.empty[slot].push_back(column->number);
+      out.targets.empty.Add(slot, column->number);
     }
     if (!found.columns.empty()) out.rows.push_back(std::move(found));
     return Status::Ok();
@@ -102,47 +80,93 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
   return out;
 }
 
+namespace {
+
+// Whether two readings of a row agree on every column but the changed
+// ones, which must read Null in the second.
+Result<bool> ReadsAsMeant(Bytes before, Bytes after, const TableDefinition& table,
+                          const FormatLayout& layout, const ZeroLengthRow& row) {
+  const bool has_variable = table.has_variable_columns();
+  auto old_view = RowView::Parse(before, layout, has_variable);
+  if (!old_view.ok()) return old_view.status();
+  auto new_view = RowView::Parse(after, layout, has_variable);
+  if (!new_view.ok()) return new_view.status();
+  for (const ColumnDef& c : table.columns) {
+    auto old_value = old_view->Value(c);
+    auto new_value = new_view->Value(c);
+    if (!old_value.ok()) return old_value.status();
+    if (!new_value.ok()) return new_value.status();
+    if (Changed(row, c)) {
+      if (*new_value || new_view->Present(c)) return false;
+      continue;
+    }
+    if (old_view->Present(c) != new_view->Present(c) || old_value->has_value() != new_value->has_value()) {
+      return false;
+    }
+    if (!*old_value) continue;
+    const Bytes a = before.subspan((*old_value)->offset, (*old_value)->length);
+    const Bytes b = after.subspan((*new_value)->offset, (*new_value)->length);
+    if (!std::equal(a.begin(), a.end(), b.begin(), b.end())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
                             std::span<const ZeroLengthRow> rows) {
   const FormatLayout& layout = base.layout();
-  std::vector<RowValues> before;
+  std::vector<std::vector<std::uint8_t>> before;
   before.reserve(rows.size());
   for (const ZeroLengthRow& r : rows) {
     auto row = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
     if (!row.ok()) return row.status();
-    auto values = ValuesOf(*row, table, layout);
-    if (!values.ok()) return values.status();
-    before.push_back(std::move(*values));
+    before.emplace_back(row->bytes().begin(), row->bytes().end());
 
     // The row's bytes as the plan has them now (an earlier row on the same
-    // page may have moved them), changed text bits first, then each memo
-    // rebuilt without its value.
+    // page may have moved them).
     auto image = plan.Edit(row->location.page);
     if (!image.ok()) return image.status();
     auto page = DataPage::ParseBorrowed(**image, row->location.page, layout);
     if (!page.ok()) return page.status();
     auto slot = page->Slot(row->location.row);
     if (!slot.ok()) return slot.status();
-    const Bytes current = page->RowBytes(*slot);
-    std::vector<std::uint8_t> bytes(current.begin(), current.end());
-    auto view = RowView::Parse(bytes, layout, table.has_variable_columns(),
+    std::uint8_t* const bytes = (*image)->data() + slot->start;
+    auto view = RowView::Parse(Bytes(bytes, slot->length), layout, table.has_variable_columns(),
                                row->location.page.value(), slot->start);
     if (!view.ok()) return view.status();
+    const std::size_t mask = slot->length - (view->column_count() + 7) / 8;
+    bool memo = false;
     for (const ColumnDef* c : r.columns) {
-      if (!view->Present(*c)) return Corrupt(row->location.page.value(), slot->start, "row (changed meanwhile)");
-      if (c->type == kColMemo) continue;
-      const std::size_t mask_bytes = (view->column_count() + 7) / 8;
-      bytes[bytes.size() - mask_bytes + c->number / 8] &=
-          static_cast<std::uint8_t>(~(1u << (c->number % 8)));
+      if (!view->Present(*c)) {
+        return Corrupt(row->location.page.value(), slot->start, "row (changed meanwhile)");
+      }
+      memo = memo || c->type == kColMemo;
+    }
+    // Text only: the bits are cleared where they are, the row's size kept.
+    if (!memo) {
+      for (const ColumnDef* c : r.columns) {
+        bytes[mask + c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
+      }
+      continue;
+    }
+    // With a memo: the row rebuilt without each memo's value, then put back
+    // in its slot.
+    std::vector<std::uint8_t> rebuilt(bytes, bytes + slot->length);
+    for (const ColumnDef* c : r.columns) {
+      if (c->type != kColMemo) {
+        rebuilt[mask + c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
+      }
     }
     for (const ColumnDef* c : r.columns) {
       if (c->type != kColMemo) continue;
       AZL_RETURN_IF_ERROR(FreeLongValueRows(plan, base, *row, *c, layout));
-      auto rebuilt = RebuildRow(bytes, layout, *c, std::nullopt, 0);
-      if (!rebuilt.ok()) return rebuilt.status();
-      bytes = std::move(*rebuilt);
+      auto next = RebuildRow(rebuilt, layout, *c, std::nullopt, 0);
+      if (!next.ok()) return next.status();
+      rebuilt = std::move(*next);
     }
-    AZL_RETURN_IF_ERROR(ReplaceRow(**image, layout, row->location.page, row->location.row, bytes));
+    AZL_RETURN_IF_ERROR(
+        ReplaceRow(**image, layout, row->location.page, row->location.row, rebuilt));
   }
 
   // Read back through the plan: what was "" is Null, all else as it was.
@@ -151,18 +175,11 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
     const ZeroLengthRow& r = rows[i];
     auto row = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
     if (!row.ok()) return row.status();
-    auto after = ValuesOf(*row, table, layout);
-    if (!after.ok()) return after.status();
-    for (std::size_t k = 0; k < table.columns.size(); ++k) {
-      const ColumnDef& c = table.columns[k];
-      const bool agrees = Changed(r, c) ? !after->values[k] && !after->present[k]
-                                        : after->values[k] == before[i].values[k] &&
-                                              after->present[k] == before[i].present[k];
-      if (!agrees) {
-        return Status::Error(Code::kInternal, "the planned " + RowName(r.location) +
-                                                  " does not read back as meant (column " +
-                                                  c.name + ")");
-      }
+    auto agrees = ReadsAsMeant(before[i], row->bytes(), table, layout, r);
+    if (!agrees.ok()) return agrees.status();
+    if (!*agrees) {
+      return Status::Error(Code::kInternal, "the planned " + RowName(r.location) +
+                                                " does not read back as meant");
     }
   }
   return Status::Ok();
