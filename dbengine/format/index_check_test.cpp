@@ -198,5 +198,43 @@ INSTANTIATE_TEST_SUITE_P(
                    "its usage map names"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every byte of the header, mask and entries of `Required Empty`'s index
+// (one leaf, three entries) set to 00, FF and to itself XOR 55 in turn:
+// reading the tree and checking it against the rows ends in a status or a
+// report, never a crash (the sanitizer build turns an overread into a
+// failure).
+TEST(IndexCheckDamageTest, EveryByteOfALeafChangedFailsCleanly) {
+  auto db = OpenTables::Open(azl::testing::DataFile("generated/empty-indexed-jet4.mdb").string());
+  ASSERT_TRUE(db.ok());
+  PageFile& pages = (*db)->pages();
+  auto def = (*db)->Definition("Required Empty");
+  ASSERT_TRUE(def.ok());
+  const PageNo leaf = def->indexes.real[0].root;
+  auto original = pages.Read(leaf);
+  ASSERT_TRUE(original.ok());
+  const PageImage saved = **original;
+  std::size_t refused = 0;
+  std::size_t reported = 0;
+  for (std::size_t offset = 0; offset < 520; ++offset) {
+    for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF},
+                               static_cast<std::uint8_t>(saved[offset] ^ 0x55)}) {
+      if (value == saved[offset]) continue;
+      PageImage damaged = saved;
+      damaged[offset] = value;
+      ASSERT_TRUE(pages.Write(leaf, damaged).ok());
+      auto checks = CheckIndexes(pages, *def, (*db)->codec());
+      if (!checks.ok()) {
+        ++refused;
+      } else if (!(*checks)[0].ok()) {
+        ++reported;
+      }
+    }
+  }
+  ASSERT_TRUE(pages.Write(leaf, saved).ok());
+  // Most changes are found one way or the other (bytes past the entries,
+  // the free-space field and the unknown ones change nothing we read).
+  EXPECT_GT(refused + reported, 400u);
+}
+
 }  // namespace
 }  // namespace azl::jet
