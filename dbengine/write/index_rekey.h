@@ -33,6 +33,14 @@
 
 namespace azl::jet {
 
+// The rows whose values of the chosen columns are Null once the run is
+// done, by slot and column number.
+//   - `empty` hold a zero-length string now; each has its entry, whose
+//     segment for the column is the zero-length one.
+//   - `null` are Null already; an entry of theirs may still hold the
+//     zero-length segment, where a run was cut after writing its rows and
+//     before switching its indexes. Rows are made durable before any index
+//     is switched, so an index is never ahead of its rows, only behind.
 struct NullTargets {
   RowColumns empty;
   RowColumns null;
