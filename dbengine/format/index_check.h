@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/format/page_file.h"
 #include "dbengine/base/status.h"
+#include "dbengine/format/page_file.h"
 #include "dbengine/format/table_def.h"
 #include "dbengine/format/text.h"
 

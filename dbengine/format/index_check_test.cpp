@@ -15,9 +15,9 @@
 #include "dbengine/base/coding.h"
 #include "dbengine/format/index_page.h"
 #include "dbengine/format/index_tree.h"
+#include "dbengine/testing/open_tables.h"
 #include "dbengine/write/usage_map_edit.h"
 #include "dbengine/write/write_plan.h"
-#include "dbengine/testing/open_tables.h"
 #include "tests/test_support.h"
 
 namespace azl::jet {

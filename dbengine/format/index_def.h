@@ -45,10 +45,10 @@
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
+#include "dbengine/base/status.h"
 #include "dbengine/format/data_page.h"
 #include "dbengine/format/format_layout.h"
 #include "dbengine/format/page_file.h"
-#include "dbengine/base/status.h"
 #include "dbengine/format/text.h"
 
 namespace azl::jet {

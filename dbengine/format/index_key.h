@@ -48,8 +48,8 @@
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
-#include "dbengine/format/format_layout.h"
 #include "dbengine/base/status.h"
+#include "dbengine/format/format_layout.h"
 
 namespace azl::jet {
 

@@ -17,10 +17,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "dbengine/base/status.h"
 #include "dbengine/format/index_def.h"
 #include "dbengine/format/index_page.h"
 #include "dbengine/format/page_file.h"
-#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

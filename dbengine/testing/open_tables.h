@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dbengine/base/status.h"
 #include "dbengine/format/catalog.h"
 #include "dbengine/format/page_file.h"
-#include "dbengine/base/status.h"
 #include "dbengine/format/table_def.h"
 #include "dbengine/format/text.h"
 

@@ -22,10 +22,10 @@
 #include <span>
 #include <vector>
 
-#include "dbengine/format/index_page.h"
-#include "dbengine/format/format_layout.h"
-#include "dbengine/format/page_file.h"
 #include "dbengine/base/status.h"
+#include "dbengine/format/format_layout.h"
+#include "dbengine/format/index_page.h"
+#include "dbengine/format/page_file.h"
 
 namespace azl::jet {
 

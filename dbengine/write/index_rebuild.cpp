@@ -5,8 +5,8 @@
 #include "dbengine/base/coding.h"
 #include "dbengine/format/index_tree.h"
 #include "dbengine/format/usage_map.h"
-#include "dbengine/write/usage_map_edit.h"
 #include "dbengine/write/index_build.h"
+#include "dbengine/write/usage_map_edit.h"
 
 namespace azl::jet {
 namespace {

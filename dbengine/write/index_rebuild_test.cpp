@@ -14,10 +14,10 @@
 #include "dbengine/base/coding.h"
 #include "dbengine/format/index_tree.h"
 #include "dbengine/format/row_walk.h"
-#include "dbengine/testing/open_tables.h"
 #include "dbengine/format/usage_map.h"
-#include "dbengine/write/index_rekey.h"
 #include "dbengine/testing/nulling_test_util.h"
+#include "dbengine/testing/open_tables.h"
+#include "dbengine/write/index_rekey.h"
 #include "dbengine/write/zero_length_rows.h"
 #include "tests/test_support.h"
 

@@ -82,6 +82,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     std::vector<std::uint8_t> key;
     key.reserve(e.key.size());
     bool all_null = true;
+    bool any_null = false;
     bool rekeyed = false;
     for (std::size_t k = 0; k < split->size(); ++k) {
       const KeySegment& s = (*split)[k];
@@ -90,6 +91,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       if (!from_empty[k] && !from_null[k]) {
         key.insert(key.end(), segment, segment_end);
         all_null = all_null && s.null;
+        any_null = any_null || s.null;
         continue;
       }
       const auto zero_length = ZeroLengthTextSegment(layout, key_columns[k].ascending);
@@ -106,9 +108,16 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                    " does not hold the row's value)");
       }
       rekeyed = rekeyed || holds_empty;
+      any_null = true;
       key.push_back(NullSegment(key_columns[k].ascending));
     }
     if (all_null && index.ignores_nulls()) continue;
+    if (rekeyed && index.ignores_nulls() && numbers.size() > 1 && any_null) {
+      return Status::Error(Code::kNotSupported,
+                           "index " + name +
+                               " ignores Nulls over several fields, and whether the engine keeps "
+                               "a key that is Null in only some of them is not known");
+    }
     if (!rekeyed) {
       kept.push_back(std::move(e));
       continue;

@@ -12,7 +12,9 @@
 //     Null may be equal, others may not (two rows whose keys would become
 //     equal without being all Null are refused, not written);
 //   - an index that ignores Nulls holds no entry whose key is all Null, so
-//     the changed rows whose key becomes all Null lose their entry;
+//     the changed rows whose key becomes all Null lose their entry; a key
+//     of several fields that becomes Null in only some is refused, as
+//     whether the engine keeps it is not known (Jackcess keeps it);
 //   - an index that forbids Null (a primary key, or Required) cannot take
 //     the change: the caller passes such fields over.
 //
@@ -24,10 +26,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "dbengine/base/status.h"
+#include "dbengine/format/format_layout.h"
 #include "dbengine/format/index_def.h"
 #include "dbengine/format/index_page.h"
-#include "dbengine/format/format_layout.h"
-#include "dbengine/base/status.h"
 #include "dbengine/format/table_def.h"
 #include "dbengine/write/row_columns.h"
 
@@ -57,7 +59,9 @@ bool IndexCovers(const RealIndex& index, const std::vector<std::uint16_t>& colum
 // targets' segments made Null, entries dropped where the index ignores
 // Nulls and their key became all Null, and put in order. Fails with:
 //   kNotSupported  the zero-length segment of this format is not known
-//                  (Jet 3), or a key column's form is not;
+//                  (Jet 3), a key column's form is not, or a key of an
+//                  index ignoring Nulls over several fields would become
+//                  Null in only some;
 //   kCannotChange  the index forbids Null and a row of `empty` would put
 //                  one in it, or a unique index would hold two equal keys
 //                  that are not all Null;

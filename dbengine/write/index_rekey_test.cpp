@@ -129,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {Entry(kEmptyUp, 2), Entry(kXUp, 3)},
                   Empty({{Slot(2), {kA}}}),
                   {Entry(kXUp, 3)}},
-        RekeyCase{"IgnoringNullsKeepsAPartlyNullKey",
+        RekeyCase{"IgnoringNullsOverTwoFieldsDropsAKeyAllNull",
                   {{kA, true}, {kB, true}},
                   kIndexIgnoreNulls,
-                  {Entry(Key({kEmptyUp, kXUp}), 2), Entry(Key({kXUp, kEmptyUp}), 3)},
-                  Empty({{Slot(2), {kA}}, {Slot(3), {kB}}}),
-                  {Entry(Key({kNullUp, kXUp}), 2), Entry(Key({kXUp, kNullUp}), 3)}},
+                  {Entry(Key({kNullUp, kEmptyUp}), 2), Entry(Key({kXUp, kXUp}), 3)},
+                  Empty({{Slot(2), {kB}}}),
+                  {Entry(Key({kXUp, kXUp}), 3)}},
         // A run cut after its rows were written left row 3 Null under an
         // entry still holding "": the next run mends it; row 1's Null
         // entry stays as it is.
@@ -198,6 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The row reads "" but its entry holds "x": the index disagrees.
         RefusalCase{"EntryHoldsAnotherValue", &kJet4Layout, {{kA, true}}, 0, 0,
                     {Entry(kXUp, 2)}, Empty({{Slot(2), {kA}}}), Code::kCorruption},
+        // Whether the engine keeps a key Null in only some of its fields
+        // in an index that ignores Nulls is not known.
+        RefusalCase{"IgnoringNullsWithAKeyPartlyNull", &kJet4Layout, {{kA, true}, {kB, true}},
+                    kIndexIgnoreNulls, 0, {Entry(Key({kEmptyUp, kXUp}), 2)},
+                    Empty({{Slot(2), {kA}}}), Code::kNotSupported},
         RefusalCase{"NullRowUnderAnotherValue", &kJet4Layout, {{kA, true}}, 0, 0,
                     {Entry(kXUp, 2)}, AlreadyNull({{Slot(2), {kA}}}), Code::kCorruption},
         RefusalCase{"RowWithoutAnEntry", &kJet4Layout, {{kA, true}}, 0, 0, {Entry(kXUp, 3)},

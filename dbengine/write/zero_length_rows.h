@@ -27,9 +27,9 @@
 #include <span>
 #include <vector>
 
+#include "dbengine/base/status.h"
 #include "dbengine/format/data_page.h"
 #include "dbengine/format/page_file.h"
-#include "dbengine/base/status.h"
 #include "dbengine/format/table_def.h"
 #include "dbengine/format/text.h"
 #include "dbengine/write/index_rekey.h"

@@ -16,11 +16,11 @@
 #include "dbengine/format/data_page.h"
 #include "dbengine/format/long_value.h"
 #include "dbengine/format/row.h"
-#include "dbengine/write/row_relocation.h"
 #include "dbengine/format/row_walk.h"
-#include "dbengine/testing/test_pages.h"
-#include "dbengine/testing/open_tables.h"
 #include "dbengine/testing/nulling_test_util.h"
+#include "dbengine/testing/open_tables.h"
+#include "dbengine/testing/test_pages.h"
+#include "dbengine/write/row_relocation.h"
 #include "tests/test_support.h"
 
 namespace azl::jet {
