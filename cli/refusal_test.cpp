@@ -114,11 +114,11 @@ void ShareTable4sBlobWithTable3(const std::string& path) {
   jet::DatabaseState& db = **state;
   const std::size_t page_size = db.header().layout->page_size;
   auto header_at = [&](std::string_view name) {
-    const jet::TableState& t = db.table(*db.FindTable(name));
-    EXPECT_TRUE(t.catalog.properties.has_value());
-    EXPECT_NE(t.catalog.properties->header.kind, jet::kLongValueInline);
-    return t.catalog.row.page.value() * page_size + t.catalog.row.offset +
-           t.catalog.properties->row_begin;
+    const jet::CatalogTable& t = db.table(*db.FindTable(name));
+    EXPECT_TRUE(t.properties.has_value());
+    EXPECT_NE(t.properties->header.kind, jet::kLongValueInline);
+    return t.row.page.value() * page_size + t.row.offset +
+           t.properties->row_begin;
   };
   const std::size_t from = header_at("Table4");
   const std::size_t to = header_at("Table3");

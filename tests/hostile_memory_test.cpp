@@ -95,10 +95,10 @@ Model LoadModel() {
     m.pages.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + page_size));
   }
-  const jet::TableState& t = db.table(*db.FindTable(kModelTable));
-  const jet::RowLocation& loc = t.catalog.row;
-  if (loc.via_overflow || !t.catalog.properties ||
-      t.catalog.properties->header.kind == jet::kLongValueInline || db.header().page_key != 0) {
+  const jet::CatalogTable& t = db.table(*db.FindTable(kModelTable));
+  const jet::RowLocation& loc = t.row;
+  if (loc.via_overflow || !t.properties ||
+      t.properties->header.kind == jet::kLongValueInline || db.header().page_key != 0) {
     throw std::runtime_error("the model table is not as the generators expect");
   }
   const ByteVec& page = m.pages[loc.page.value()];
@@ -111,9 +111,9 @@ Model LoadModel() {
   m.name_at = (*name)->offset;
   m.name_chars = (*name)->length / 2;
   if (m.row[m.name_at] == 0xFF) throw std::runtime_error("the model's name is compressed");
-  m.lvprop_at = t.catalog.properties->row_begin;
-  m.blob = db.Properties(*db.FindTable(kModelTable))->bytes();
-  m.tdef_page = t.catalog.tdef_page.value();
+  m.lvprop_at = t.properties->row_begin;
+  m.blob = db.Properties(*db.FindTable(kModelTable)).value()->bytes();
+  m.tdef_page = t.tdef_page.value();
   auto map = jet::ReadUsageMap(db.pages(), catalog.definition.owned_map);
   for (jet::PageNo p : *map) m.catalog_pages.push_back(p.value());
   return m;

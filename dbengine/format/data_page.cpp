@@ -1,6 +1,7 @@
 #include "dbengine/format/data_page.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "dbengine/base/coding.h"
@@ -218,6 +219,7 @@ bool HasRoomFor(const PageImage& page, const FormatLayout& layout, std::size_t l
 }
 
 std::uint8_t AppendRow(PageImage& page, const FormatLayout& layout, Bytes row) {
+  assert(HasRoomFor(page, layout, row.size()));
   const std::uint16_t rows = RowCount(page, layout);
   const std::size_t start = LowestRowStart(page, layout) - row.size();
   std::memcpy(&page[start], row.data(), row.size());

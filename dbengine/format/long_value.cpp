@@ -1,6 +1,7 @@
 #include "dbengine/format/long_value.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 #include <utility>
 
@@ -24,6 +25,7 @@ Result<RowData> ReadLvalRow(PageSource& pages, RowPointer where) {
 }  // namespace
 
 LongValueHeader LongValueHeader::Decode(Bytes header) {
+  assert(header.size() >= kLongValueHeaderSize);
   LongValueHeader h;
   const std::uint32_t word = Load32(header.data());
   h.length = word & kLengthMask;
@@ -34,6 +36,8 @@ LongValueHeader LongValueHeader::Decode(Bytes header) {
 }
 
 std::array<std::uint8_t, kLongValueHeaderSize> LongValueHeader::Encode() const {
+  assert(length <= kLengthMask);
+  assert(kind == kLongValueInline || kind == kLongValueSingleRow || kind == kLongValueChain);
   std::array<std::uint8_t, kLongValueHeaderSize> h{};
   Store32(h.data(), (length & kLengthMask) | (static_cast<std::uint32_t>(kind) << 24));
   Store32(h.data() + 4, first.Encode());

@@ -212,7 +212,7 @@ class TablePage {
     EXPECT_TRUE(state.ok()) << state.status().message();
     DatabaseState& s = **state;
     layout_ = &s.pages().layout();
-    def_ = s.Definition(*s.FindTable(table));
+    def_ = *s.Definition(*s.FindTable(table)).value();
     auto pages = ReadUsageMap(s.pages(), def_.owned_map);
     EXPECT_TRUE(pages.ok());
     for (PageNo p : *pages) {

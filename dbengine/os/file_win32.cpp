@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "dbengine/os/file.h"
@@ -161,6 +162,13 @@ Status DiskFile::TryLockExclusive() {
   return s;
 }
 
+void DiskFile::UnlockExclusive() {
+  if (!writer_lock_held_) return;
+  OVERLAPPED at = At(kWriterLockOffset);
+  UnlockFileEx(H(handle_), 0, 1, 0, &at);
+  writer_lock_held_ = false;
+}
+
 bool DiskFile::ChangedByOthers() const {
   Identity now;
   if (!IdentityOf(H(handle_), &now) || now != opened_) return true;
@@ -180,6 +188,7 @@ bool DiskFile::ChangedByOthers() const {
 Status DiskFile::CheckStillAtPath() const { return Status::Ok(); }
 
 Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {
+  assert(length > 0 && offset < (std::uint64_t{1} << 63) - length);
   return SetRangeLock(H(handle_), offset, length,
                       kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, path_);
 }

@@ -221,15 +221,14 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     ASSERT_TRUE(state);
     PageFile& pages = state->pages();
     const std::size_t t = *state->FindTable("Table3");
-    ASSERT_NE(state->Properties(t), nullptr);
-    const TableState& table = state->table(t);
-    const std::vector<std::uint8_t>& blob = table.properties->bytes();
+    ASSERT_NE(state->Properties(t).value(), nullptr);
+    const std::vector<std::uint8_t>& blob = state->cache().slot(t).properties->bytes();
     const auto header = LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueInline,
                                         RowPointer{}, 0}.Encode();
     ByteVec column(header.begin(), header.end());
     column.insert(column.end(), blob.begin(), blob.end());
 
-    const RowLocation& loc = table.catalog.row;
+    const RowLocation& loc = state->table(t).row;
     auto old_row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
     ASSERT_TRUE(old_row.ok());
     auto grown = RebuildRow(old_row->bytes(), pages.layout(), *state->catalog().lvprop,

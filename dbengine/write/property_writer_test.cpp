@@ -428,16 +428,16 @@ TEST(PropertyWriteTest, APlanThatDoesNotReadBackIsReportedAsOurFault) {
   const std::vector<std::uint8_t> bytes = FixtureBytes("real/jet4-4-tables-azl-mixed.mdb");
   std::shared_ptr<DatabaseState> state = OpenImage(bytes, "mixed.mdb");
   const std::size_t table = *state->FindTable("Table1");
-  const PropertyBlob* blob = state->Properties(table);
+  const PropertyBlob* blob = state->Properties(table).value();
   ASSERT_NE(blob, nullptr);
-  const ColumnDef* column = state->Definition(table).FindColumn("A");
+  const ColumnDef* column = state->Definition(table).value()->FindColumn("A");
   ASSERT_NE(column, nullptr);
   ASSERT_EQ(blob->AllowZeroLength("A"), std::optional<bool>(false));
 
-  LongValue shifted = *state->table(table).property_value;
+  LongValue shifted = *state->cache().slot(table).property_value;
   for (LongValuePiece& piece : shifted.pieces) piece.page_offset += 1;
   const std::vector<PageNo> no_hints;
-  const PropertyTarget target{state->catalog(), state->codec(), state->table(table).catalog,
+  const PropertyTarget target{state->catalog(), state->codec(), state->table(table),
                               &shifted, blob, no_hints};
   auto plan = PlanAllowZeroLengths(state->pages(), target, {ColumnSetting{column, true}});
   ASSERT_FALSE(plan.ok());

@@ -1,0 +1,30 @@
+// The one place an internal Status becomes the numbered EngineError that
+// callers of the engine see. Below the public handles nothing throws; the
+// handles (jet_database.h, jet_table_def.h, jet_field.h) and the engine
+// object convert here.
+#ifndef AZLEDIT_DBENGINE_TO_ENGINE_ERROR_H_
+#define AZLEDIT_DBENGINE_TO_ENGINE_ERROR_H_
+
+#include <string>
+
+#include "dbengine/base/status.h"
+#include "dbengine/engine.h"
+
+namespace azl::jet {
+
+// The error for `status`, its text naming the file at `path`.
+// REQUIRES: !status.ok().
+EngineError ToEngineError(const Status& status, const std::string& path);
+
+class DatabaseState;
+
+// Throws the error for `status` from a database's handle, after
+// DatabaseState::Explained. REQUIRES: !status.ok().
+[[noreturn]] void Raise(const Status& status, const DatabaseState& db);
+
+// "'path'", as every message names a file.
+std::string Quoted(const std::string& path);
+
+}  // namespace azl::jet
+
+#endif  // AZLEDIT_DBENGINE_TO_ENGINE_ERROR_H_
