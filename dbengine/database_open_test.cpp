@@ -21,7 +21,8 @@ constexpr char kPath[] = "/db/edge.mdb";
 constexpr char kLockPath[] = "/db/edge.ldb";
 
 std::vector<std::uint8_t> EdgeBytes() {
-  const std::string bytes = azl::testing::ReadFileBytes(azl::testing::DataFile("generated/edge-jet4.mdb"));
+  const std::string bytes =
+      azl::testing::ReadFileBytes(azl::testing::DataFile("generated/edge-jet4.mdb"));
   return {bytes.begin(), bytes.end()};
 }
 

@@ -54,7 +54,7 @@ TEST(CatalogTest, Jet4TableRowAndBlobLocations) {
   const CatalogTable& c = s->table(t1);
   EXPECT_EQ(c.tdef_page, PageNo(24));
   EXPECT_EQ(c.row.slot_page, PageNo(14));
-  EXPECT_EQ(c.row.slot_row, 17);
+  EXPECT_EQ(c.row.slot_row, RowNo(17));
   EXPECT_FALSE(c.row.via_overflow);
   EXPECT_EQ(c.row.length, 87);
   ASSERT_TRUE(c.properties);
@@ -64,7 +64,7 @@ TEST(CatalogTest, Jet4TableRowAndBlobLocations) {
   EXPECT_EQ(c.properties->header.length, 2194u);
   EXPECT_EQ(c.properties->header.kind, kLongValueSingleRow);
   EXPECT_EQ(c.properties->header.first.page, PageNo(29));
-  EXPECT_EQ(c.properties->header.first.row, 0);
+  EXPECT_EQ(c.properties->header.first.row, RowNo(0));
 
   EXPECT_EQ(ValueByteFileOffset(*s, t1, "A"), 121899u);
   const auto& pieces = s->cache().slot(t1).property_value->pieces;
@@ -102,9 +102,9 @@ TEST(CatalogTest, Jet4LongValueMapsAndGlobalMap) {
   const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
   ASSERT_NE(maps, nullptr);
   EXPECT_EQ(maps->owned.page, PageNo(6));
-  EXPECT_EQ(maps->owned.row, 10);
+  EXPECT_EQ(maps->owned.row, RowNo(10));
   EXPECT_EQ(maps->free.page, PageNo(6));
-  EXPECT_EQ(maps->free.row, 11);
+  EXPECT_EQ(maps->free.row, RowNo(11));
 
   // LvProp's own map lists the blob pages of the tables above.
   auto owned = ReadUsageMap(s->pages(), maps->owned);
@@ -132,7 +132,7 @@ TEST(CatalogTest, Jet3TableBlobLocation) {
   const LongValue& v = *s->cache().slot(t1).property_value;
   EXPECT_EQ(v.header.length, 1040u);
   EXPECT_EQ(v.header.first.page, PageNo(20));
-  EXPECT_EQ(v.header.first.row, 8);
+  EXPECT_EQ(v.header.first.row, RowNo(8));
   EXPECT_EQ(ValueByteFileOffset(*s, t1, "A"), 42283u);
   // Table2's blob: a chain of 2036-byte rows with a zero stamp.
   const std::size_t t2 = TableIndex(*s, "Table2");

@@ -81,7 +81,7 @@ void RewriteMapRow(PageFile& pages, RowPointer where, const ByteVec& row) {
   WritePlan plan(pages);
   auto image = plan.Edit(where.page);
   ASSERT_TRUE(image.ok());
-  ASSERT_TRUE(ReplaceRow(**image, pages.layout(), where.page, where.row, row).ok());
+  ASSERT_TRUE(ReplaceRow(**image, pages.layout(), where.page, where.row.value(), row).ok());
   ASSERT_TRUE(plan.Apply(pages).ok());
 }
 
@@ -229,7 +229,7 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     column.insert(column.end(), blob.begin(), blob.end());
 
     const RowLocation& loc = state->table(t).row;
-    auto old_row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
+    auto old_row = ReadRowAt(pages, RowPointer{loc.page, RowNo(loc.row)}, "catalog");
     ASSERT_TRUE(old_row.ok());
     auto grown = RebuildRow(old_row->bytes(), pages.layout(), *state->catalog().lvprop,
                             Bytes(column), 0);
@@ -240,7 +240,7 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     WritePlan plan(pages);
     auto image = plan.Edit(loc.page);
     ASSERT_TRUE(image.ok());
-    const Status s = ReplaceRow(**image, pages.layout(), loc.page, loc.row, *grown);
+    const Status s = ReplaceRow(**image, pages.layout(), loc.page, loc.row.value(), *grown);
     ASSERT_TRUE(s.ok()) << s.message();
     ASSERT_TRUE(plan.Apply(pages).ok());
   }
