@@ -4,7 +4,6 @@
 // protected hooks.
 #include "dbengine/engine.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -43,32 +42,29 @@ void CheckWritable(const WriteAccess& access, std::string_view what) {
   }
 }
 
+}  // namespace
+
 // Rules 1-4 for one table's settings: the fields they name, by position.
-std::vector<FieldWrite> CheckedWrites(const TableDef& table, const std::vector<FieldFacts>& fields,
-                                      const std::vector<FieldSetting>& settings) {
+std::vector<FieldWrite> TableDef::CheckedWrites(const std::vector<FieldSetting>& settings) {
   std::vector<FieldWrite> writes;
   writes.reserve(settings.size());
   for (const FieldSetting& s : settings) {
-    auto it = std::find_if(fields.begin(), fields.end(),
-                           [&](const FieldFacts& f) { return NamesEqual(f.name, s.field); });
-    if (it == fields.end()) {
+    const std::optional<std::size_t> position = FindField(s.field);
+    if (!position) {
       throw EngineError(ErrorNumber::kItemNotFound,
-                        "No field named '" + s.field + "' in table '" + table.Name() + "'.");
+                        "No field named '" + s.field + "' in table '" + Name() + "'.");
     }
-    CheckHasAllowZeroLength(*it);
-    const auto position = static_cast<std::size_t>(it - fields.begin());
+    CheckHasAllowZeroLength(DescribeField(*position));
     for (const FieldWrite& w : writes) {
-      if (w.field == position) {
+      if (w.field == *position) {
         throw EngineError(ErrorNumber::kInvalidOperation,
                           "The field " + s.field + " is named twice.");
       }
     }
-    writes.push_back({position, s.value != 0});
+    writes.push_back({*position, s.value != 0});
   }
   return writes;
 }
-
-}  // namespace
 
 bool Field::HasAllowZeroLength() const {
   const FieldFacts facts = Facts();
@@ -83,13 +79,13 @@ void Field::SetAllowZeroLength(Truth value) {
 }
 
 void TableDef::SetAllowZeroLengths(const std::vector<FieldSetting>& settings) {
-  const std::vector<FieldWrite> writes = CheckedWrites(*this, DescribeFields(), settings);
+  const std::vector<FieldWrite> writes = CheckedWrites(settings);
   CheckWritable(Access(), Name());
   WriteAllowZeroLengths(writes);
 }
 
 void TableDef::CheckAllowZeroLengths(const std::vector<FieldSetting>& settings) {
-  PlanAllowZeroLengths(CheckedWrites(*this, DescribeFields(), settings));
+  PlanAllowZeroLengths(CheckedWrites(settings));
 }
 
 void Database::SetAllowZeroLengths(const std::vector<TableSettings>& tables) {
@@ -107,7 +103,7 @@ void Database::SetAllowZeroLengths(const std::vector<TableSettings>& tables) {
                           "A table handed to a bulk write is not one of " + Quoted(Path()) + ".");
       }
       TableDef& table = *t.table;
-      std::vector<FieldWrite> writes = CheckedWrites(table, table.DescribeFields(), t.settings);
+      std::vector<FieldWrite> writes = table.CheckedWrites(t.settings);
       CheckWritable(table.Access(), table.Name());
       bulk.tables.push_back({table.Key().table, std::move(writes)});
     }

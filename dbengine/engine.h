@@ -226,15 +226,21 @@ class TableDef {
  protected:
   friend class Database;  // a bulk write checks its tables through these
 
-  // Every field as the rules see it, in column order. Throws for a closed
-  // database or damage in the table's design.
-  virtual std::vector<FieldFacts> DescribeFields() = 0;
+  // The position (column order) of the field of that name, matched with
+  // NamesEqual, or nothing; and the field at a position as the rules see
+  // it. Both throw for a closed database or damage in the table's design.
+  virtual std::optional<std::size_t> FindField(std::string_view name) = 0;
+  virtual FieldFacts DescribeField(std::size_t position) = 0;
   virtual WriteAccess Access() const = 0;
   virtual TableKey Key() const = 0;
   // Writes the settings as one change; they have passed rules 1-5.
   virtual void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) = 0;
   // Plans the same change and drops it: rule 6 without writing.
   virtual void PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) = 0;
+
+ private:
+  // Rules 1-4 for the settings: the fields they name, by position.
+  std::vector<FieldWrite> CheckedWrites(const std::vector<FieldSetting>& settings);
 };
 
 // One table's wanted settings, for setting fields of many tables at once.

@@ -6,12 +6,8 @@ namespace azl::jet {
 
 JetDatabase::~JetDatabase() { state_->Close(); }
 
-void JetDatabase::RequireOpen() const {
-  if (const Status s = state_->CheckOpen(); !s.ok()) Raise(s, *state_);
-}
-
 std::vector<std::shared_ptr<TableDef>> JetDatabase::TableDefs() {
-  RequireOpen();
+  RequireOpen(*state_);
   std::vector<std::shared_ptr<TableDef>> out;
   out.reserve(state_->sorted_tables().size());
   for (std::size_t i : state_->sorted_tables()) {
@@ -21,7 +17,7 @@ std::vector<std::shared_ptr<TableDef>> JetDatabase::TableDefs() {
 }
 
 std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
-  RequireOpen();
+  RequireOpen(*state_);
   auto i = state_->FindTable(name);
   if (!i) {
     throw EngineError(ErrorNumber::kItemNotFound, "No table named '" + std::string(name) +
@@ -50,7 +46,7 @@ void JetDatabase::WriteBulk(const BulkWrite& bulk) {
 }
 
 void JetDatabase::Flush() {
-  RequireOpen();
+  RequireOpen(*state_);
   if (state_->read_only()) return;
   const Status s = state_->committer().Sync();
   if (!s.ok()) Raise(s, *state_);

@@ -40,8 +40,6 @@ class JetDatabase final : public Database {
   void WriteBulk(const BulkWrite& bulk) override;
 
  private:
-  void RequireOpen() const;
-
   std::shared_ptr<DatabaseState> state_;
 };
 

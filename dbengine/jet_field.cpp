@@ -38,12 +38,8 @@ JetField::JetField(std::shared_ptr<DatabaseState> state, std::size_t table, cons
       stored_type_(FieldTypeOf(column.type)),
       type_(calculated_ ? std::optional<FieldType>() : stored_type_) {}
 
-void JetField::RequireOpen() const {
-  if (const Status s = state_->CheckOpen(); !s.ok()) Raise(s, *state_);
-}
-
 FieldType JetField::Type() const {
-  RequireOpen();
+  RequireOpen(*state_);
   if (!type_) {
     auto type = ReportedType(*state_, table_, Column());
     if (!type.ok()) Raise(type.status(), *state_);
@@ -53,7 +49,7 @@ FieldType JetField::Type() const {
 }
 
 const std::string& JetField::Name() const {
-  RequireOpen();
+  RequireOpen(*state_);
   return name_;
 }
 
@@ -62,7 +58,7 @@ Truth JetField::AllowZeroLength() const { return Stored().value_or(false) ? kTru
 bool JetField::AllowZeroLengthStored() const { return Stored().has_value(); }
 
 FieldFacts JetField::Facts() const {
-  RequireOpen();
+  RequireOpen(*state_);
   return {name_, stored_type_, calculated_};
 }
 
@@ -88,7 +84,7 @@ const ColumnDef& JetField::Column() const {
 }
 
 std::optional<bool> JetField::Stored() const {
-  RequireOpen();
+  RequireOpen(*state_);
   // A calculated field has no AllowZeroLength, whatever its set may hold.
   if (calculated_) return std::nullopt;
   auto blob = state_->Properties(table_);

@@ -35,7 +35,6 @@ class JetField final : public Field {
   // gone.
   const ColumnDef& Column() const;
   std::optional<bool> Stored() const;
-  void RequireOpen() const;
 
   std::shared_ptr<DatabaseState> state_;
   std::size_t table_;

@@ -28,12 +28,12 @@ JetTableDef::JetTableDef(std::shared_ptr<DatabaseState> state, std::size_t table
     : state_(std::move(state)), table_(table), name_(state_->table(table).name) {}
 
 const std::string& JetTableDef::Name() const {
-  if (const Status s = state_->CheckOpen(); !s.ok()) Raise(s, *state_);
+  RequireOpen(*state_);
   return name_;
 }
 
 const TableDefinition& JetTableDef::Definition() const {
-  if (const Status s = state_->CheckOpen(); !s.ok()) Raise(s, *state_);
+  RequireOpen(*state_);
   auto def = state_->Definition(table_);
   if (!def.ok()) Raise(def.status(), *state_);
   return **def;
@@ -50,7 +50,7 @@ std::vector<std::shared_ptr<Field>> JetTableDef::Fields() {
 }
 
 std::vector<EmptyValueCount> JetTableDef::CountEmptyValues() {
-  if (const Status s = state_->CheckOpen(); !s.ok()) Raise(s, *state_);
+  RequireOpen(*state_);
   // A caller counting many tables goes on past one that fails, so every
   // failure here names the table: its design's as well as its rows'.
   auto design = state_->Definition(table_);
@@ -76,19 +76,24 @@ std::vector<EmptyValueCount> JetTableDef::CountEmptyValues() {
   return result;
 }
 
-std::vector<FieldFacts> JetTableDef::DescribeFields() {
+std::optional<std::size_t> JetTableDef::FindField(std::string_view name) {
   const TableDefinition& def = Definition();
-  std::vector<FieldFacts> facts;
-  facts.reserve(def.columns.size());
-  for (const ColumnDef& c : def.columns) {
-    facts.push_back({c.name, FieldTypeOf(c.type), c.calculated()});
-  }
-  return facts;
+  const ColumnDef* column = def.FindColumn(name);
+  if (column == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(column - def.columns.data());
+}
+
+FieldFacts JetTableDef::DescribeField(std::size_t position) {
+  const std::vector<ColumnDef>& columns = Definition().columns;
+  assert(position < columns.size());
+  const ColumnDef& c = columns[position];
+  return {c.name, FieldTypeOf(c.type), c.calculated()};
 }
 
 WriteAccess JetTableDef::Access() const { return {state_->path(), state_->read_only()}; }
 
 void JetTableDef::WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) {
+  RequireOpen(*state_);
   auto settings = ColumnSettings(*state_, table_, writes);
   const Status s =
       settings.ok() ? state_->committer().Write(table_, std::move(*settings)) : settings.status();
@@ -96,6 +101,7 @@ void JetTableDef::WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) {
 }
 
 void JetTableDef::PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) {
+  RequireOpen(*state_);
   // The write's own planning, dropped: a dry run meets every refusal the
   // planning meets (a map that cannot record a page, damage on the way).
   auto settings = ColumnSettings(*state_, table_, writes);

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dbengine/base/status.h"
@@ -25,7 +27,8 @@ class JetTableDef final : public TableDef {
   std::vector<EmptyValueCount> CountEmptyValues() override;
 
  protected:
-  std::vector<FieldFacts> DescribeFields() override;
+  std::optional<std::size_t> FindField(std::string_view name) override;
+  FieldFacts DescribeField(std::size_t position) override;
   WriteAccess Access() const override;
   TableKey Key() const override { return {state_.get(), table_}; }
   void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) override;

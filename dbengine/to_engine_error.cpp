@@ -82,6 +82,8 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
   return EngineError(ErrorNumber::kIoError, "Disk or file error on " + file + " (" + why + ").");
 }
 
+void RaiseClosed(const DatabaseState& db) { Raise(db.CheckOpen(), db); }
+
 void Raise(const Status& status, const DatabaseState& db) {
   throw ToEngineError(db.Explained(status), db.path());
 }

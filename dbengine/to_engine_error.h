@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dbengine/base/status.h"
+#include "dbengine/database_state.h"
 #include "dbengine/engine.h"
 
 namespace azl::jet {
@@ -16,11 +17,16 @@ namespace azl::jet {
 // REQUIRES: !status.ok().
 EngineError ToEngineError(const Status& status, const std::string& path);
 
-class DatabaseState;
-
 // Throws the error for `status` from a database's handle, after
 // DatabaseState::Explained. REQUIRES: !status.ok().
 [[noreturn]] void Raise(const Status& status, const DatabaseState& db);
+
+// Throws kObjectClosed unless the database is open: the first thing every
+// handle's call does, so it costs a test and a branch.
+[[noreturn]] void RaiseClosed(const DatabaseState& db);
+inline void RequireOpen(const DatabaseState& db) {
+  if (!db.is_open()) RaiseClosed(db);
+}
 
 // "'path'", as every message names a file.
 std::string Quoted(const std::string& path);

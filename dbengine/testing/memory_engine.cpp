@@ -111,11 +111,17 @@ class MemoryTableDef final : public TableDef {
   }
 
  protected:
-  std::vector<FieldFacts> DescribeFields() override {
+  std::optional<std::size_t> FindField(std::string_view name) override {
     s_->Require();
-    std::vector<FieldFacts> out;
-    for (const MemoryField& f : s_->file->tables[t_].fields) out.push_back(FactsOf(f));
-    return out;
+    const std::vector<MemoryField>& fields = s_->file->tables[t_].fields;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (NamesEqual(fields[f].name, name)) return f;
+    }
+    return std::nullopt;
+  }
+  FieldFacts DescribeField(std::size_t position) override {
+    s_->Require();
+    return FactsOf(s_->file->tables[t_].fields.at(position));
   }
   WriteAccess Access() const override { return {s_->path, s_->read_only}; }
   TableKey Key() const override { return {s_.get(), t_}; }
@@ -123,7 +129,7 @@ class MemoryTableDef final : public TableDef {
     WriteTable(*s_, t_, writes);
   }
   // Nothing to plan in memory: the rules are all a dry run meets.
-  void PlanAllowZeroLengths(const std::vector<FieldWrite>&) override {}
+  void PlanAllowZeroLengths(const std::vector<FieldWrite>&) override { s_->Require(); }
 
  public:
   // A table's settings, field by field: a failure stops it there.
