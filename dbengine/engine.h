@@ -17,6 +17,11 @@
 //
 // Freshness: Field::AllowZeroLength() reflects every write made through any
 // handle of the same Database at once.
+//
+// Engines (the Jet engine, and the in-memory one tests use) implement the
+// pure virtual calls, among them the protected hooks that the public write
+// calls are built on; the rules a write must pass are the interface's own
+// (engine.cpp), so every engine refuses alike.
 #ifndef AZLEDIT_DBENGINE_ENGINE_H_
 #define AZLEDIT_DBENGINE_ENGINE_H_
 
@@ -102,7 +107,7 @@ struct WriteAccess {
 };
 
 // One checked setting: the field by its position among its table's fields
-// (column order), and the value (any non-zero Truth is true).
+// (column order), and the value to write.
 struct FieldWrite {
   std::size_t field = 0;
   bool value = false;
