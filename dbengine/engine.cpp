@@ -66,10 +66,11 @@ std::vector<FieldWrite> TableDef::CheckedWrites(const std::vector<FieldSetting>&
   return writes;
 }
 
-bool Field::HasAllowZeroLength() const {
-  const FieldFacts facts = Facts();
-  return IsTextOrMemo(facts.type) && !facts.calculated;
+bool HasAllowZeroLength(const FieldFacts& field) {
+  return IsTextOrMemo(field.type) && !field.calculated;
 }
+
+bool Field::HasAllowZeroLength() const { return azl::HasAllowZeroLength(Facts()); }
 
 void Field::SetAllowZeroLength(Truth value) {
   const FieldFacts facts = Facts();

@@ -100,6 +100,11 @@ struct FieldFacts {
   bool calculated = false;
 };
 
+// Whether a field has AllowZeroLength at all: text and memo fields do,
+// calculated ones (whatever their result type) do not. The one rule, for
+// every engine and every caller (Field::HasAllowZeroLength applies it).
+bool HasAllowZeroLength(const FieldFacts& field);
+
 // How the database a handle belongs to is open, as the write rules need it.
 struct WriteAccess {
   std::string_view path;

@@ -61,7 +61,7 @@ std::vector<EmptyValueCount> JetTableDef::CountEmptyValues() {
   const TableDefinition& def = **design;
   std::vector<const ColumnDef*> columns;
   for (const ColumnDef& c : def.columns) {
-    if ((c.type == kColText || c.type == kColMemo) && !c.calculated()) columns.push_back(&c);
+    if (HasAllowZeroLength({c.name, FieldTypeOf(c.type), c.calculated()})) columns.push_back(&c);
   }
   auto counts = jet::CountEmptyValues(state_->pages(), def, state_->codec(), columns);
   if (!counts.ok()) {

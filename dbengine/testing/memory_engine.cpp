@@ -95,9 +95,7 @@ class MemoryTableDef final : public TableDef {
     }
     std::vector<EmptyValueCount> out;
     for (const MemoryField& f : table.fields) {
-      if ((f.type == kTypeText || f.type == kTypeMemo) && !f.calculated) {
-        out.push_back({f.name, f.nulls, f.zero_length});
-      }
+      if (HasAllowZeroLength(FactsOf(f))) out.push_back({f.name, f.nulls, f.zero_length});
     }
     return out;
   }
