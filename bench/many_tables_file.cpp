@@ -43,14 +43,14 @@
 
 namespace {
 
-constexpr std::size_t kPageSize = 4096;            // Jet 4 and ACE
-constexpr std::size_t kDataHeader = 14;            // data page: row-offset table
+constexpr std::size_t kPageSize = 4096;  // Jet 4 and ACE
+constexpr std::size_t kDataHeader = 14;  // data page: row-offset table
 constexpr std::size_t kDataRowCount = 12;
 constexpr std::uint32_t kCatalogDefinitionPage = 2;
-constexpr std::uint32_t kGlobalMapPage = 1;        // row 0
+constexpr std::uint32_t kGlobalMapPage = 1;  // row 0
 // A reference map's bitmap page covers (page size - 4) * 8 pages.
 constexpr std::uint32_t kPagesPerBitmap = (kPageSize - 4) * 8;
-constexpr std::size_t kMapsPerHolderPage = 14;     // 14 tables of 4 map rows
+constexpr std::size_t kMapsPerHolderPage = 14;  // 14 tables of 4 map rows
 constexpr std::size_t kCatalogPageFill = (kPageSize - kDataHeader) * 3 / 4;
 constexpr std::size_t kMaxRowsPerPage = 255;
 
@@ -109,7 +109,9 @@ class File {
     const std::uint8_t* p = page(where.page);
     return std::vector<std::uint8_t>(p + begin, p + end);
   }
-  std::uint8_t* RowBytes(RowPointer where) { return page(where.page) + RowExtent(where.page, where.row).first; }
+  std::uint8_t* RowBytes(RowPointer where) {
+    return page(where.page) + RowExtent(where.page, where.row).first;
+  }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -188,7 +190,8 @@ Definition ReadDefinition(File& file, std::uint32_t n, bool template_table) {
     if (at + 2 > limit) Fail("column names past the definition");
     const std::size_t n_bytes = Load16(p + at);
     std::string name;
-    for (std::size_t k = 0; k + 1 < n_bytes; k += 2) name.push_back(static_cast<char>(p[at + 2 + k]));
+    for (std::size_t k = 0; k + 1 < n_bytes; k += 2)
+      name.push_back(static_cast<char>(p[at + 2 + k]));
     d.columns[name] = descriptors[i];
     at += 2 + n_bytes;
   }
@@ -260,7 +263,8 @@ void ForEachCatalogRow(File& file, const Definition& catalog, Visit visit) {
       if (s.mask_bytes + 4 > s.end) Fail("catalog row too short");
       s.var_count = Load16(&row.bytes[s.end - s.mask_bytes - 2]);
       if (s.mask_bytes + 4 + 2 * s.var_count > s.end) Fail("catalog row too short");
-      if (name.var_index >= row.shape.var_count || !row.shape.Present(row.bytes, name.number)) continue;
+      if (name.var_index >= row.shape.var_count || !row.shape.Present(row.bytes, name.number))
+        continue;
       row.name_begin = row.shape.VarBegin(row.bytes, name.var_index);
       row.name_end = row.shape.VarEnd(row.bytes, name.var_index);
       if (row.name_end - row.name_begin >= 2 && row.bytes[row.name_begin] == 0xFF &&
@@ -288,7 +292,8 @@ CatalogRow FindTemplateRow(File& file, const Definition& catalog, const std::str
   if (!found) Fail("no table named " + table);
   // A long value outside the row would be shared by every copy.
   for (const auto& [name, c] : catalog.columns) {
-    if ((c.type != 0x0B && c.type != 0x0C) || !found->shape.Present(found->bytes, c.number)) continue;
+    if ((c.type != 0x0B && c.type != 0x0C) || !found->shape.Present(found->bytes, c.number))
+      continue;
     if (name == "LvProp") Fail(table + " has a property blob; choose a table without one");
     const std::size_t begin = found->shape.VarBegin(found->bytes, c.var_index);
     if (begin + 4 > found->bytes.size() || (found->bytes[begin + 3] & 0x80) == 0) {
@@ -298,8 +303,9 @@ CatalogRow FindTemplateRow(File& file, const Definition& catalog, const std::str
   return *found;
 }
 
-// Sets (used) or clears... the global map's bit says free; a page it
-// describes is marked used by clearing its bit.
+// Marks page n used in the global map, whose set bits mean free. A page
+// outside what the map describes is left alone: the engine takes such a
+// page of the file as used.
 void MarkUsedInGlobalMap(File& file, std::uint32_t n) {
   std::uint8_t* map = file.RowBytes({kGlobalMapPage, 0});
   const auto [begin, end] = file.RowExtent(kGlobalMapPage, 0);
@@ -322,10 +328,12 @@ void MarkUsedInGlobalMap(File& file, std::uint32_t n) {
 // a range has none.
 void AddToReferenceMap(File& file, RowPointer where, const std::vector<std::uint32_t>& pages) {
   const auto [begin, end] = file.RowExtent(where.page, where.row);
-  if (file.page(where.page)[begin] != 0x01) Fail("the catalog's owned-pages map is not a reference map");
+  if (file.page(where.page)[begin] != 0x01)
+    Fail("the catalog's owned-pages map is not a reference map");
   for (std::uint32_t n : pages) {
     const std::size_t slot = n / kPagesPerBitmap;
-    if (1 + 4 * slot + 4 > end - begin) Fail("the catalog's owned-pages map cannot reach page " + std::to_string(n));
+    if (1 + 4 * slot + 4 > end - begin)
+      Fail("the catalog's owned-pages map cannot reach page " + std::to_string(n));
     std::uint32_t bitmap = Load32(file.RowBytes(where) + 1 + 4 * slot);
     if (bitmap == 0 || static_cast<std::int32_t>(bitmap) < 0) {
       std::vector<std::uint8_t> image(kPageSize, 0);
@@ -365,16 +373,19 @@ int main(int argc, char** argv) {
     const Column& id = catalog.columns.at("Id");
     const Definition definition = ReadDefinition(file, tmpl.Fixed32(id) & 0xFFFFFF, true);
     int existing = 0;
-    ForEachCatalogRow(file, catalog, [&](const CatalogRow& row) { existing += IsListedTable(row, catalog); });
+    ForEachCatalogRow(file, catalog,
+                      [&](const CatalogRow& row) { existing += IsListedTable(row, catalog); });
     if (wanted < existing) Fail("the template has " + std::to_string(existing) + " tables already");
     const std::size_t copies = static_cast<std::size_t>(wanted - existing);
     const std::size_t name_chars = (tmpl.name_end - tmpl.name_begin) / tmpl.name_char_size;
-    if (std::to_string(wanted).size() + 1 > name_chars) Fail("the template's name is too short for the numbers");
+    if (std::to_string(wanted).size() + 1 > name_chars)
+      Fail("the template's name is too short for the numbers");
 
     // The template's maps, copied for every table: they must be empty.
     std::vector<std::vector<std::uint8_t>> map_rows;
     for (std::size_t offset : definition.map_pointer_offsets) {
-      std::vector<std::uint8_t> row = file.Row(RowPointer::Decode(Load32(&definition.bytes[offset])));
+      std::vector<std::uint8_t> row =
+          file.Row(RowPointer::Decode(Load32(&definition.bytes[offset])));
       // Inline (0x00: first page, bitmap) or reference (0x01: bitmap pages).
       if (row.size() < 5 || row[0] > 0x01) Fail("the template table has a damaged usage map");
       const std::size_t first_bit = row[0] == 0x00 ? 5 : 1;
@@ -393,7 +404,8 @@ int main(int argc, char** argv) {
     for (std::size_t h = 0; h < holder_pages; ++h) {
       DataPageBuilder holder(0);
       const std::uint32_t page = first_new + static_cast<std::uint32_t>(h);
-      for (std::size_t c = h * kMapsPerHolderPage; c < std::min(copies, (h + 1) * kMapsPerHolderPage); ++c) {
+      for (std::size_t c = h * kMapsPerHolderPage;
+           c < std::min(copies, (h + 1) * kMapsPerHolderPage); ++c) {
         for (const auto& row : map_rows) maps_of[c].push_back({page, holder.Add(row)});
       }
       new_pages.push_back(file.Append(holder.Finish()));
@@ -428,17 +440,19 @@ int main(int argc, char** argv) {
     if (page) catalog_pages.push_back(file.Append(page->Finish()));
     new_pages.insert(new_pages.end(), catalog_pages.begin(), catalog_pages.end());
 
-    AddToReferenceMap(file, RowPointer::Decode(Load32(file.page(kCatalogDefinitionPage) + 55)), catalog_pages);
+    AddToReferenceMap(file, RowPointer::Decode(Load32(file.page(kCatalogDefinitionPage) + 55)),
+                      catalog_pages);
     for (std::uint32_t n : new_pages) MarkUsedInGlobalMap(file, n);
     // The catalog's row count (advisory; Jet keeps it up to date).
     std::uint8_t* catalog_page = file.page(kCatalogDefinitionPage);
     Store32(catalog_page + 16, Load32(catalog_page + 16) + static_cast<std::uint32_t>(copies));
 
     std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(file.bytes().data()), static_cast<std::streamsize>(file.bytes().size()));
+    out.write(reinterpret_cast<const char*>(file.bytes().data()),
+              static_cast<std::streamsize>(file.bytes().size()));
     if (!out.flush()) Fail(std::string("cannot write ") + argv[4]);
-    std::printf("%s: %ld tables (%zu copies of %s), %u pages\n", argv[4], wanted, copies, table.c_str(),
-                file.page_count());
+    std::printf("%s: %ld tables (%zu copies of %s), %u pages\n", argv[4], wanted, copies,
+                table.c_str(), file.page_count());
     return 0;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "many_tables_file: %s\n", error.what());
