@@ -103,7 +103,9 @@ if ! "$azl" set "$scratch" --allow --text >"$work/set.txt" 2>"$work/err"; then
 fi
 # The copy must now show every text field True; otherwise the timing below
 # would measure a run that did not do its work.
-if "$azl" fields "$scratch" | grep -q $'\tTEXT\tFalse$'; then
+# (grep reads to the end: with -q it could stop at the first match, and
+# azl's SIGPIPE would then make the pipeline fail under pipefail.)
+if "$azl" fields "$scratch" | grep $'\tTEXT\tFalse$' >/dev/null; then
   echo "azl set left text fields False" >&2; exit 1
 fi
 echo "azl set changed $(wc -l <"$work/set.txt") fields"
@@ -185,7 +187,7 @@ for n in 2000 20000; do
     exit 1
   fi
   mapfile -t names < <("$azl" tables "$made")
-  if ((${#names[@]} != n)) || "$azl" fields "$made" | grep -q $'\tFalse$'; then
+  if ((${#names[@]} != n)) || "$azl" fields "$made" | grep $'\tFalse$' >/dev/null; then
     echo "the $n-table file is not as made: ${#names[@]} tables" >&2; exit 1
   fi
   copy="$work/tables-$n-scratch.mdb"
