@@ -87,7 +87,7 @@ TEST(MessageWritesTest, EachMessageGoesOutInOneWrite) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::vector<const char*> messages;  // the first writes, each whole
+    std::vector<const char*> messages;  // the writes, one each
   };
   const Case kCases[] = {
       {"an error", {"tables", "/nonexistent-dir/x.mdb"},
@@ -98,18 +98,17 @@ TEST(MessageWritesTest, EachMessageGoesOutInOneWrite) {
       {"a note", {"fields", held.str()},
        {"azl: .+: note: it is open in another program: .+; what is listed may change "
         "meanwhile\n"}},
-      {"a usage error, before the usage it shows", {"set", "x.mdb", "--allow"},
-       {"azl: set: give --text, --memo or both\n"}},
+      {"a usage error, with the usage it shows", {"set", "x.mdb", "--allow"},
+       {"azl: set: give --text, --memo or both\nUsage: azl tables [^]+"
+        "Run 'azl --help' for more\\.\n"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::vector<std::string> writes = StderrWrites(c.args);
-    ASSERT_GE(writes.size(), c.messages.size());
+    ASSERT_EQ(writes.size(), c.messages.size());
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
       EXPECT_TRUE(std::regex_match(writes[i], std::regex(c.messages[i]))) << writes[i];
     }
-    // Whatever follows (the usage text) is whole lines too.
-    for (const std::string& w : writes) EXPECT_EQ(w.back(), '\n') << w;
   }
 }
 
