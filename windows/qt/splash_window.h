@@ -10,7 +10,8 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
-#include <cstdint>
+
+#include "windows/design/splash_design.h"
 
 class QLabel;
 
@@ -40,19 +41,13 @@ class SplashWindow final : public QWidget {
   // Fits L2 to its text; being right-aligned, it keeps its right edge.
   void placeCredit();
 
-  QLabel* label3_ = nullptr;
   QLabel* label4_ = nullptr;
   QLabel* l2_ = nullptr;
   QTimer timer1_;
-  // First the gradient's row counter, then the timer's tick counter.
-  std::int16_t Cnt = 0;
+  azl::design::SplashSchedule schedule_;
   bool activated_ = false;
   bool shownOnce_ = false;
   QImage gradient_;
-  // L2's right edge and top, in twips: it drifts by 8 twips a tick, less
-  // than a pixel, so its place is kept in twips and converted each time.
-  int l2Right_ = 0;
-  int l2Top_ = 0;
 };
 
 }  // namespace azl::ui

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "dbengine/engine.h"
-#include "windows/design/design.h"
+#include "windows/design/vetra_design.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/test_support.h"
 #include "windows/win32/vetra_window.h"
