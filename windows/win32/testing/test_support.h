@@ -1,8 +1,8 @@
 // What the Win32 front-end's tests share: letting posted messages run, and
 // clicks delivered as the system delivers a user's (mouse messages to the
 // control itself).
-#ifndef AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
-#define AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
+#ifndef AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_
+#define AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_
 
 #include <functional>
 #include <string>
@@ -33,4 +33,4 @@ std::string EditText(HWND edit);
 
 }  // namespace azl::win32::testing
 
-#endif  // AZLEDIT_WINDOWS_WIN32_TEST_SUPPORT_H_
+#endif  // AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_

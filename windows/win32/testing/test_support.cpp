@@ -1,4 +1,4 @@
-#include "windows/win32/test_support.h"
+#include "windows/win32/testing/test_support.h"
 
 #include <chrono>
 
