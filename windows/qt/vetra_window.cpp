@@ -17,6 +17,8 @@
 #include "windows/qt/look.h"
 #include "windows/qt/pictures.h"
 #include "windows/qt/program.h"
+#include "windows/qt/push_button.h"
+#include "windows/qt/table_list.h"
 #include "windows/qt/twips.h"
 #include "windows/qt/widget_adapters.h"
 
@@ -135,12 +137,20 @@ QWidget* VetraWindow::makeControl(QWidget* container, const d::ControlDesign& de
       adapters_.Add(design.name, std::make_unique<LabelAdapter>(label));
       return label;
     }
-    case d::Kind::kPanel:
-      return new QWidget(container);
-    case d::Kind::kFrame:
-      return new QGroupBox(caption, container);
+    case d::Kind::kPanel: {
+      // A picture box is a window in front of the labels: opaque, so that a
+      // long path wrapping its label never shows through it.
+      auto* panel = new QWidget(container);
+      panel->setAutoFillBackground(true);
+      return panel;
+    }
+    case d::Kind::kFrame: {
+      auto* frame = new QGroupBox(caption, container);
+      frame->setAutoFillBackground(true);
+      return frame;
+    }
     case d::Kind::kListBox: {
-      auto* list = new QListWidget(container);
+      auto* list = new TableList(container);
       list->setSelectionMode(QAbstractItemView::ExtendedSelection);
       list->setSortingEnabled(false);
       // Every row is one line of the same font: the view can place row n
@@ -154,9 +164,9 @@ QWidget* VetraWindow::makeControl(QWidget* container, const d::ControlDesign& de
       return list;
     }
     case d::Kind::kButton:
-      return new QPushButton(caption, container);
+      return new PushButton(caption, container);
     case d::Kind::kPictureButton: {
-      auto* button = new QPushButton(caption, container);
+      auto* button = new PushButton(caption, container);
       button->setIcon(QPixmap::fromImage(closePicture(false)));
       button->setIconSize(QSize(d::kClosePictureSize, d::kClosePictureSize));
       // The second picture shows while the button is held down.

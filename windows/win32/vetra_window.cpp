@@ -240,14 +240,14 @@ HWND VetraWindow::makeControl(HWND container, const d::ControlDesign& design, DW
     }
     case d::Kind::kButton:
       // Graphical, with a back colour: drawn by the window (WM_DRAWITEM).
-      return createChild(L"BUTTON", design, container,
-                         style | (design.back != d::kNoColour ? BS_OWNERDRAW : BS_PUSHBUTTON));
+      return subclassButton(createChild(
+          L"BUTTON", design, container, style | (design.back != d::kNoColour ? BS_OWNERDRAW : BS_PUSHBUTTON)));
     case d::Kind::kPictureButton:
       closePictures_[0] = MakeClosePicture(false);
       closePictures_[1] = MakeClosePicture(true);
-      return createChild(L"BUTTON", design, container, style | BS_OWNERDRAW);
+      return subclassButton(createChild(L"BUTTON", design, container, style | BS_OWNERDRAW));
     case d::Kind::kCheckBox: {
-      HWND box = createChild(L"BUTTON", design, container, style | BS_AUTOCHECKBOX);
+      HWND box = subclassButton(createChild(L"BUTTON", design, container, style | BS_AUTOCHECKBOX));
       SendMessageW(box, BM_SETCHECK, design.value == azl::kChecked ? BST_CHECKED : BST_UNCHECKED, 0);
       adapters_.Add(design.name, std::make_unique<CheckBoxAdapter>(box));
       return box;
@@ -269,6 +269,15 @@ HWND VetraWindow::makeControl(HWND container, const d::ControlDesign& design, DW
     }
   }
   return nullptr;
+}
+
+HWND VetraWindow::subclassButton(HWND button) {
+  // GWLP_USERDATA is the button's own to use: the system's class keeps its
+  // state elsewhere.
+  SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  buttonDefault_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
+  return button;
 }
 
 // The dialog keys (Tab) walk the controls down the stacking order, into a
@@ -448,6 +457,73 @@ LRESULT VetraWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+LRESULT CALLBACK VetraWindow::ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<VetraWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  const LRESULT result = CallWindowProcW(self->buttonDefault_, hwnd, message, wParam, lParam);
+  const LONG_PTR type = GetWindowLongPtrW(hwnd, GWL_STYLE) & BS_TYPEMASK;
+  if (type == BS_AUTOCHECKBOX) {
+    self->markFocus(hwnd, message);
+    return result;
+  }
+  switch (message) {
+    case WM_GETDLGCODE: {
+      // Enter comes to the button itself, its key and its character (the
+      // dialog keys would send it to a default button, which this window
+      // has none of, and look for a mnemonic with the character).
+      const auto* key = reinterpret_cast<const MSG*>(lParam);
+      const bool enter = key != nullptr && key->wParam == VK_RETURN &&
+                         (key->message == WM_KEYDOWN || key->message == WM_CHAR);
+      return enter ? result | DLGC_WANTMESSAGE : result;
+    }
+    case WM_KEYDOWN:
+      if (wParam == VK_RETURN) {
+        // Pressed, as a click or Space presses it.
+        SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(hwnd));
+      }
+      return result;
+    default:
+      return result;
+  }
+}
+
+// The system marks a check box's focus by inverting a dotted rectangle over
+// its back colour, which a mid-grey (the application workspace behind "Set
+// Individually") hides: inverted, it changes by one level. So a box with a
+// back colour of the design gets a dotted rectangle in the text colour
+// around it too, drawn after the system has painted the box.
+void VetraWindow::markFocus(HWND box, UINT message) {
+  const auto colour = backColours_.find(box);
+  if (colour == backColours_.end()) return;
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE:
+      // The system draws or takes away its own mark outside WM_PAINT.
+      InvalidateRect(box, nullptr, TRUE);
+      return;
+    case WM_PAINT:
+      break;
+    default:
+      return;
+  }
+  const bool hidden = (SendMessageW(box, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
+  if (GetFocus() != box || hidden) return;
+  RECT area{};
+  GetClientRect(box, &area);
+  HDC dc = GetDC(box);
+  HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, colour->second);
+  Rectangle(dc, area.left, area.top, area.right, area.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  ReleaseDC(box, dc);
+}
+
 LRESULT CALLBACK VetraWindow::ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* self = reinterpret_cast<VetraWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (message) {
@@ -465,6 +541,16 @@ LRESULT CALLBACK VetraWindow::ListingProc(HWND hwnd, UINT message, WPARAM wParam
       SendMessageW(hwnd, EM_SETSEL, position, position);
       return 0;
     }
+    case WM_LBUTTONDBLCLK:
+      // The second press of a double-click places the caret as the first
+      // did, selecting no word: its release is a second pick of the same
+      // line (the first pick's new listing put the caret at the start).
+      return CallWindowProcW(self->listingDefault_, hwnd, WM_LBUTTONDOWN, wParam, lParam);
+    case WM_GETDLGCODE:
+      // A read-only listing types nothing: Tab and Shift+Tab go on to the
+      // next control, and coming in by Tab selects nothing.
+      return CallWindowProcW(self->listingDefault_, hwnd, message, wParam, lParam) &
+             ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
     case WM_CONTEXTMENU:
       return 0;  // no menu: the right button's release picks a field
     case WM_LBUTTONUP:

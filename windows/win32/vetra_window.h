@@ -70,6 +70,7 @@ class VetraWindow final {
   friend void RegisterWindowClasses();
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   void createControls();
@@ -78,6 +79,10 @@ class VetraWindow final {
   HWND makeControl(HWND container, const azl::design::ControlDesign& design, DWORD style);
   HWND createChild(const wchar_t* windowClass, const azl::design::ControlDesign& design,
                    HWND container, DWORD style, DWORD exStyle = 0);
+  // Lets Enter press a push button, and a check box show its focus on its
+  // back colour (ButtonProc).
+  HWND subclassButton(HWND button);
+  void markFocus(HWND box, UINT message);
   // Stacks the controls so that the dialog keys walk the design's focus
   // order, and the labels and lines lie behind every windowed control.
   void stackControls();
@@ -105,6 +110,7 @@ class VetraWindow final {
   std::map<const azl::design::Font*, HFONT> fonts_;
   std::vector<HWND> frameBoxes_;  // the group box of each frame
   WNDPROC listingDefault_ = nullptr;
+  WNDPROC buttonDefault_ = nullptr;  // the system's button class
   HBITMAP closePictures_[2] = {nullptr, nullptr};  // up, pressed
 
   std::unique_ptr<azl::DBEngine> engine_;

@@ -14,9 +14,37 @@ void PumpMessages() {
   }
 }
 
+void PumpMessages(HWND dialog) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsWindow(dialog) && IsDialogMessageW(dialog, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void PressKey(HWND dialog, UINT key, bool shift) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  const BYTE shiftWas = keys[VK_SHIFT];
+  keys[VK_SHIFT] = shift ? 0x80 : 0;
+  SetKeyboardState(keys);
+  HWND focus = GetFocus();
+  const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+  PostMessageW(focus, WM_KEYDOWN, key, static_cast<LPARAM>(1 | (scan << 16)));
+  PumpMessages(dialog);
+  // A key's release has the previous-state and transition bits set.
+  PostMessageW(GetFocus(), WM_KEYUP, key, static_cast<LPARAM>(1 | (scan << 16) | (3u << 30)));
+  PumpMessages(dialog);
+  keys[VK_SHIFT] = shiftWas;
+  SetKeyboardState(keys);
+}
+
 void PressAndRelease(HWND control, UINT down, UINT up, POINT at, WPARAM keys) {
   const LPARAM point = MAKELPARAM(at.x, at.y);
-  const WPARAM held = down == WM_LBUTTONDOWN ? MK_LBUTTON : down == WM_RBUTTONDOWN ? MK_RBUTTON : MK_MBUTTON;
+  const WPARAM held = down == WM_LBUTTONDOWN || down == WM_LBUTTONDBLCLK ? MK_LBUTTON
+                     : down == WM_RBUTTONDOWN                            ? MK_RBUTTON
+                                                                         : MK_MBUTTON;
   SendMessageW(control, down, keys | held, point);
   SendMessageW(control, up, keys, point);
   PumpMessages();
@@ -68,6 +96,37 @@ std::thread AnswerDialog(DWORD thread, std::function<bool(HWND dialog)> answer) 
 void PressDialogButton(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+Pixels ScreenPixels(HWND window) {
+  HWND top = GetAncestor(window, GA_ROOT);
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  PumpMessages();
+  RECT place{};
+  GetWindowRect(window, &place);
+  MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&place), 2);
+  Pixels pixels{place.right - place.left, place.bottom - place.top, {}};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = pixels.width;
+  info.bmiHeader.biHeight = -pixels.height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC source = GetDC(top);
+  HDC copy = CreateCompatibleDC(source);
+  HBITMAP bitmap = CreateDIBSection(copy, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, pixels.width, pixels.height, source, place.left, place.top, SRCCOPY);
+  GdiFlush();
+  const auto* values = static_cast<const std::uint32_t*>(bits);
+  pixels.values.assign(values, values + static_cast<std::size_t>(pixels.width) * pixels.height);
+  SelectObject(copy, old);
+  DeleteObject(bitmap);
+  DeleteDC(copy);
+  ReleaseDC(top, source);
+  return pixels;
 }
 
 std::string EditText(HWND edit) {

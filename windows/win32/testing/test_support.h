@@ -4,15 +4,24 @@
 #ifndef AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_
 #define AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "windows/win32/win.h"
 
 namespace azl::win32::testing {
 
 void PumpMessages();
+// The same, with the dialog keys (Tab, Enter, ...) of `dialog` taken first,
+// as the program's message loop takes them.
+void PumpMessages(HWND dialog);
+// A key pressed and released on the window that has the focus (with Shift
+// held, if asked), its messages run as the program's loop runs them for
+// `dialog`.
+void PressKey(HWND dialog, UINT key, bool shift = false);
 // A left click at a point of the control's client area (its centre by
 // default), with the key states (MK_CONTROL, MK_SHIFT) held.
 void ClickAt(HWND control, POINT at, WPARAM keys = 0);
@@ -30,6 +39,16 @@ void PressDialogButton(HWND dialog, int id);
 
 // An edit control's text with its CR LF line ends as line feeds.
 std::string EditText(HWND edit);
+
+// The pixels a window shows on the screen, row by row (0x00RRGGBB), read
+// back from its top-level window's surface once painting is done: what
+// lies over the window shows too.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> values;
+};
+Pixels ScreenPixels(HWND window);
 
 }  // namespace azl::win32::testing
 

@@ -1,0 +1,16 @@
+#include "windows/qt/push_button.h"
+
+#include <QKeyEvent>
+
+namespace azl::ui {
+
+void PushButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && event->modifiers() == Qt::NoModifier) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
+}  // namespace azl::ui
