@@ -20,6 +20,7 @@ constexpr EventBinding kBindings[] = {
     {"CanclBtn", ControlEvent::kClick, [](Vetra& v, const EventArgs&) { v.CanclBtn_Click(); }},
     {"Rtb1", ControlEvent::kMouseUp,
      [](Vetra& v, const EventArgs& a) { v.RTB1_MouseUp(a.button, a.shift, a.x, a.y); }},
+    {"Vetra", ControlEvent::kFilesGiven, [](Vetra& v, const EventArgs& a) { v.OpenGivenFiles(a.files); }},
 };
 
 }  // namespace

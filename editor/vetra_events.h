@@ -2,7 +2,8 @@
 // one table, which every window layer binds (windows/qt/, windows/win32/,
 // and the editor tests' window). A window layer knows only how an event of
 // its toolkit reaches the table: which signal or notification of a control
-// is its click, and where a mouse button is released over the listing.
+// is its click, where a mouse button is released over the listing, and how
+// files reach the window (a drop, the program's arguments).
 //
 // No other events are handled: not the window's unload, resize or paint,
 // and not the listing's change; "Set Individually" (OptSing) has no handler,
@@ -13,6 +14,8 @@
 
 #include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "editor/vetra.h"
 
@@ -24,16 +27,34 @@ enum class ControlEvent {
   kClick,
   // A mouse button released over the listing view.
   kMouseUp,
+  // Files given to the window: dropped on it, or named when the program
+  // started (raised by the window itself, "Vetra").
+  kFilesGiven,
 };
 
-// What a mouse-up event carries: button 1 left, 2 right, 4 middle; shift 1
-// Shift, 2 Ctrl, 4 Alt; the point in twips from the view's top left corner.
-// Other events carry nothing.
+// What an event carries. A mouse-up: button 1 left, 2 right, 4 middle;
+// shift 1 Shift, 2 Ctrl, 4 Alt; the point in twips from the view's top left
+// corner. Files given: the files. Other events carry nothing.
 struct EventArgs {
   int button = 0;
   int shift = 0;
   int x = 0;
   int y = 0;
+  std::vector<GivenFile> files;
+
+  static EventArgs MouseUp(int button, int shift, int x, int y) {
+    EventArgs args;
+    args.button = button;
+    args.shift = shift;
+    args.x = x;
+    args.y = y;
+    return args;
+  }
+  static EventArgs Files(std::vector<GivenFile> given) {
+    EventArgs args;
+    args.files = std::move(given);
+    return args;
+  }
 };
 
 struct EventBinding {

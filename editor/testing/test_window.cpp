@@ -25,7 +25,7 @@ TestWindow::TestWindow(DBEngine& engine)
   ZLF2.BindClick([this] { Raise("ZLF(2)"); });
   ALZ.BindClick([this] { Raise("ALZ"); });
   Lbx.BindClick([this] { Raise("Lbx"); });
-  Rtb1.BindMouseUp([this](int button) { Raise("Rtb1", ControlEvent::kMouseUp, {.button = button}); });
+  Rtb1.BindMouseUp([this](int button) { Raise("Rtb1", ControlEvent::kMouseUp, EventArgs::MouseUp(button, 0, 0, 0)); });
 }
 
 void TestWindow::Raise(std::string_view control, ControlEvent event, const EventArgs& args) {
@@ -42,6 +42,10 @@ void TestWindow::OpenFile(const std::string& path) {
 void TestWindow::OpenAndCancel() {
   Dlg.CancelNext();
   Raise("OpenDb");
+}
+
+void TestWindow::GiveFiles(std::vector<GivenFile> files) {
+  Raise("Vetra", ControlEvent::kFilesGiven, EventArgs::Files(std::move(files)));
 }
 
 void TestWindow::PressShow() { Raise("ShoBtn"); }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dbengine/engine.h"
 #include "editor/testing/fakes.h"
@@ -24,6 +25,8 @@ class TestWindow {
   // Commands as the user gives them.
   void OpenFile(const std::string& path);  // "OPEN ", then choosing path
   void OpenAndCancel();
+  // Files dropped on the window, or given when the program starts.
+  void GiveFiles(std::vector<GivenFile> files);
   void PressShow();
   void PressUpdate();
   void PressAll();

@@ -14,6 +14,9 @@
 
 namespace azl::design {
 
+// The window's own name: files given to the window are its event.
+inline constexpr char kVetraName[] = "Vetra";
+
 inline constexpr int kVetraLeft = 1665;
 inline constexpr int kVetraTop = 1185;
 inline constexpr int kVetraClientWidth = 7395;

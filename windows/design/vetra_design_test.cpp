@@ -17,6 +17,10 @@ namespace d = azl::design;
 TEST(VetraDesign, EveryBoundEventHasAControlThatRaisesIt) {
   for (const azl::EventBinding& binding : azl::VetraEvents()) {
     SCOPED_TRACE(binding.control);
+    if (binding.event == azl::ControlEvent::kFilesGiven) {
+      EXPECT_STREQ(binding.control, d::kVetraName);
+      continue;
+    }
     const bool menuItem = std::any_of(std::begin(d::kDbmItems), std::end(d::kDbmItems),
                                       [&](const d::MenuItemDesign& item) {
                                         return std::string_view(item.name) == binding.control &&

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 #include "dbengine/engine.h"
@@ -35,8 +36,9 @@ QLabel* makeSplashLabel(QWidget* parent, const d::ControlDesign& design) {
 
 }  // namespace
 
-SplashWindow::SplashWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+SplashWindow::SplashWindow(QStringList files, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      files_(std::move(files)) {
   setObjectName(QStringLiteral("frmSplash"));
   setWindowTitle(kWindowCaption);
   setWindowIcon(programIcon());
@@ -116,11 +118,15 @@ void SplashWindow::Timer1_Timer() {
 }
 
 void SplashWindow::ShowMain() {
-  auto* main = new VetraWindow(azl::NewJetEngine());
+  QPointer<VetraWindow> main = new VetraWindow(azl::NewJetEngine());
   main->setAttribute(Qt::WA_DeleteOnClose);
   main->show();
+  const QStringList files = files_;  // the splash is gone once closed
   close();
   QCoreApplication::processEvents();
+  // The files the program was given open in the window now shown, as if
+  // chosen in its dialog.
+  if (main != nullptr && !files.isEmpty()) main->giveFiles(files);
 }
 
 void SplashWindow::placeCredit() {

@@ -8,6 +8,7 @@
 #define AZLEDIT_WINDOWS_QT_SPLASH_WINDOW_H_
 
 #include <QImage>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,7 +23,9 @@ class SplashWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SplashWindow(QWidget* parent = nullptr);
+  // files: what the program was given to open, opened once the main window
+  // shows (see VetraWindow::giveFiles).
+  explicit SplashWindow(QStringList files = {}, QWidget* parent = nullptr);
 
   // Handlers, public so that a test can drive the timer without waiting.
   void Form_activate();
@@ -48,6 +51,7 @@ class SplashWindow final : public QWidget {
   bool activated_ = false;
   bool shownOnce_ = false;
   QImage gradient_;
+  QStringList files_;
 };
 
 }  // namespace azl::ui

@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -45,6 +48,15 @@ void fitToWholeRows(QListWidget* list) {
   list->resize(list->width(), room / row * row + frame);
 }
 
+// Whether a drag carries local files and nothing else.
+bool carriesLocalFiles(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return false;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return false;
+  }
+  return true;
+}
+
 Qt::Alignment alignmentOf(unsigned settings) {
   if ((settings & d::kCentred) != 0) return Qt::AlignHCenter | Qt::AlignTop;
   if ((settings & d::kRightAligned) != 0) return Qt::AlignRight | Qt::AlignTop;
@@ -60,8 +72,9 @@ VetraWindow::VetraWindow(std::unique_ptr<azl::DBEngine> engine, QWidget* parent)
       msg_(this),
       password_(this),
       host_(this) {
-  setObjectName(QStringLiteral("Vetra"));
+  setObjectName(QLatin1String(d::kVetraName));
   setWindowTitle(kWindowCaption);
+  setAcceptDrops(true);
   createControls();
   createMenu();
   // The design's client area, below the menu bar, at its place on screen.
@@ -223,8 +236,29 @@ void VetraWindow::connectEvent(QObject* source, const azl::EventBinding& binding
             Qt::DirectConnection);
   } else if (auto* listing = qobject_cast<ListingEdit*>(source)) {
     connect(listing, &ListingEdit::mouseUp, this,
-            [this, bound](int button, int shift, int x, int y) { raise(*bound, {button, shift, x, y}); });
+            [this, bound](int button, int shift, int x, int y) { raise(*bound, azl::EventArgs::MouseUp(button, shift, x, y)); });
   }
+}
+
+void VetraWindow::giveFiles(const QStringList& paths) {
+  azl::EventArgs args;
+  for (const QString& path : paths) {
+    const QFileInfo file(path);
+    args.files.push_back({file.absoluteFilePath().toStdString(), file.isDir()});
+  }
+  raise(*azl::FindEventBinding(d::kVetraName, azl::ControlEvent::kFilesGiven), args);
+}
+
+void VetraWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (carriesLocalFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void VetraWindow::dropEvent(QDropEvent* event) {
+  if (!carriesLocalFiles(event->mimeData())) return;
+  event->acceptProposedAction();
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) paths.push_back(url.toLocalFile());
+  giveFiles(paths);
 }
 
 void VetraWindow::Form_Load() {

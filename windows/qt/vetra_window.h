@@ -38,6 +38,16 @@ class VetraWindow final : public QMainWindow {
   FileDialogAdapter& fileDialog() { return dlg_; }
   MessageBoxAdapter& messageBox() { return msg_; }
 
+  // Files given to the window, names as the user gave them (relative ones
+  // from the working folder): one is opened as "OPEN " opens a chosen file
+  // (the program's arguments, a drop).
+  void giveFiles(const QStringList& paths);
+
+ protected:
+  // Files dragged from a file manager: only local files are taken.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void createControls();
   // Makes the widget of one kind of control, with what only that kind

@@ -1,9 +1,11 @@
 #include "windows/win32/vetra_window.h"
 
+#include <shellapi.h>
 #include <windowsx.h>
 
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "editor/handler_guard.h"
@@ -21,6 +23,8 @@ constexpr wchar_t kPanelClass[] = L"AzlPanel";
 // button (1 left, 2 right, 4 middle) and the shift state (1 Shift, 2 Ctrl,
 // 4 Alt) times 256, lParam the point in the view's pixels.
 constexpr UINT kListingMouseUp = WM_APP + 1;
+// GiveFilesLater's files are due.
+constexpr UINT kGiveFiles = WM_APP + 2;
 
 // A borderless panel (a picture box of the design) holds controls but
 // handles none of their events: it passes their notifications, colour
@@ -130,6 +134,8 @@ VetraWindow::VetraWindow(std::unique_ptr<azl::DBEngine> engine, bool endsProgram
   createMenu();
   logic_ = std::make_unique<azl::Vetra>(controls(), *engine_);
   Form_Load();
+  // Files dragged from Explorer come as WM_DROPFILES.
+  DragAcceptFiles(hwnd_, TRUE);
 }
 
 VetraWindow::~VetraWindow() {
@@ -141,6 +147,25 @@ VetraWindow::~VetraWindow() {
 void VetraWindow::Show() {
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
+}
+
+void VetraWindow::GiveFiles(const std::vector<std::wstring>& names) {
+  azl::EventArgs args;
+  for (const std::wstring& name : names) {
+    std::wstring full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    full.resize(length > 0 && length < full.size() ? length : 0);
+    if (full.empty()) full = name;
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    args.files.push_back({Narrow(full), folder});
+  }
+  raise(d::kVetraName, azl::ControlEvent::kFilesGiven, args);
+}
+
+void VetraWindow::GiveFilesLater(std::vector<std::wstring> names) {
+  filesLater_ = std::move(names);
+  PostMessageW(hwnd_, kGiveFiles, 0, 0);
 }
 
 HWND VetraWindow::control(const std::string& name) const {
@@ -420,8 +445,8 @@ LRESULT VetraWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kListingMouseUp:
       raise("Rtb1", azl::ControlEvent::kMouseUp,
-            {static_cast<int>(wParam & 0xFF), static_cast<int>(wParam >> 8),
-             Twips(GET_X_LPARAM(lParam)), Twips(GET_Y_LPARAM(lParam))});
+            azl::EventArgs::MouseUp(static_cast<int>(wParam & 0xFF), static_cast<int>(wParam >> 8),
+                                    Twips(GET_X_LPARAM(lParam)), Twips(GET_Y_LPARAM(lParam))));
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
@@ -434,6 +459,20 @@ LRESULT VetraWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DRAWITEM:
       drawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
       return TRUE;
+    case WM_DROPFILES: {
+      auto* drop = reinterpret_cast<HDROP>(wParam);
+      std::vector<std::wstring> names(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0));
+      for (UINT i = 0; i < names.size(); ++i) {
+        names[i].resize(DragQueryFileW(drop, i, nullptr, 0) + 1);
+        names[i].resize(DragQueryFileW(drop, i, names[i].data(), static_cast<UINT>(names[i].size())));
+      }
+      DragFinish(drop);
+      GiveFiles(names);
+      return 0;
+    }
+    case kGiveFiles:
+      GiveFiles(std::exchange(filesLater_, {}));
+      return 0;
     case WM_CLOSE:
       // A handler letting pending events run (opening a file does) is still
       // working on the window's state, which closing destroys: the close

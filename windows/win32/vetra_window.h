@@ -47,6 +47,12 @@ class VetraWindow final {
   VetraWindow& operator=(const VetraWindow&) = delete;
 
   void Show();
+  // Files given to the window, names as the user gave them (relative ones
+  // from the working folder): one is opened as "OPEN " opens a chosen file
+  // (the program's arguments, a drop). Later: once the events pending now
+  // have run.
+  void GiveFiles(const std::vector<std::wstring>& names);
+  void GiveFilesLater(std::vector<std::wstring> names);
   // Whether the window still exists (it has not been closed).
   bool IsOpen() const { return hwnd_ != nullptr; }
   HWND hwnd() const { return hwnd_; }
@@ -109,6 +115,7 @@ class VetraWindow final {
   std::map<HWND, COLORREF> backColours_;
   std::map<const azl::design::Font*, HFONT> fonts_;
   std::vector<HWND> frameBoxes_;  // the group box of each frame
+  std::vector<std::wstring> filesLater_;  // GiveFilesLater's
   WNDPROC listingDefault_ = nullptr;
   WNDPROC buttonDefault_ = nullptr;  // the system's button class
   HBITMAP closePictures_[2] = {nullptr, nullptr};  // up, pressed

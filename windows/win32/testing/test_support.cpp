@@ -93,6 +93,28 @@ std::thread AnswerDialog(DWORD thread, std::function<bool(HWND dialog)> answer) 
   });
 }
 
+DialogWatch::DialogWatch(DWORD thread)
+    : watcher_([this, thread] {
+        while (!stop_) {
+          HWND dialog = nullptr;
+          EnumThreadWindows(thread, FindDialogBox, reinterpret_cast<LPARAM>(&dialog));
+          if (dialog != nullptr) {
+            ++seen_;
+            PressDialogButton(dialog, IDCANCEL);
+            // Until it has gone, not to count it twice.
+            for (int i = 0; i < 50 && IsWindow(dialog) && IsWindowVisible(dialog); ++i) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }) {}
+
+DialogWatch::~DialogWatch() {
+  stop_ = true;
+  watcher_.join();
+}
+
 void PressDialogButton(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));

@@ -4,6 +4,7 @@
 #ifndef AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_
 #define AZLEDIT_WINDOWS_WIN32_TESTING_TEST_SUPPORT_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,23 @@ void PressAndRelease(HWND control, UINT down, UINT up, POINT at, WPARAM keys = 0
 // has returned. Gives up after a minute and
 // cancels the dialogs open then.
 std::thread AnswerDialog(DWORD thread, std::function<bool(HWND dialog)> answer);
+// Watches a thread for dialog boxes (message boxes included) while it
+// lives: each one that shows is counted and cancelled, so that a test that
+// shows one fails instead of waiting for an answer.
+class DialogWatch {
+ public:
+  explicit DialogWatch(DWORD thread);
+  ~DialogWatch();
+  DialogWatch(const DialogWatch&) = delete;
+  DialogWatch& operator=(const DialogWatch&) = delete;
+  int seen() const { return seen_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> seen_{0};
+  std::thread watcher_;
+};
+
 // Presses a dialog's button, as a click on it does.
 void PressDialogButton(HWND dialog, int id);
 
