@@ -116,6 +116,8 @@ void VetraWindow::createControls() {
     if (design.font != nullptr) widget->setFont(designFont(*design.font));
     if (design.back != d::kNoColour) setBackColour(widget, designColour(widget, design.back));
     if (!design.visible) widget->hide();
+    // What a control without a caption is for; the others' captions say it.
+    if (design.purpose != nullptr) widget->setAccessibleName(QString::fromUtf8(design.purpose));
     if (auto* list = qobject_cast<QListWidget*>(widget)) fitToWholeRows(list);
     // A label that wraps keeps its drawn height until its caption changes.
     auto* label = qobject_cast<QLabel*>(widget);
