@@ -1,5 +1,6 @@
 #include "windows/win32/program.h"
 
+#include <objbase.h>
 #include <shellapi.h>
 
 #include "dbengine/engine.h"
@@ -16,9 +17,15 @@ std::vector<std::wstring> CommandLineFiles() {
 }
 
 Program::Program(std::vector<std::wstring> files, bool endsProgram)
-    : files_(std::move(files)),
+    : com_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))),
+      files_(std::move(files)),
       endsProgram_(endsProgram),
       splash_([this] { ShowMain(); }, endsProgram) {}
+
+Program::~Program() {
+  main_.reset();
+  if (com_) CoUninitialize();
+}
 
 void Program::ShowMain() {
   main_ = std::make_unique<VetraWindow>(azl::NewJetEngine(), endsProgram_);

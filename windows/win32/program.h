@@ -21,6 +21,7 @@ class Program final {
  public:
   // endsProgram: whether the windows post the quit message when they close.
   Program(std::vector<std::wstring> files, bool endsProgram);
+  ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
@@ -36,6 +37,9 @@ class Program final {
  private:
   void ShowMain();
 
+  // COM on the program's thread: the file dialog and the annotations of
+  // accessible names use it.
+  bool com_;
   std::vector<std::wstring> files_;
   bool endsProgram_;
   std::unique_ptr<VetraWindow> main_;

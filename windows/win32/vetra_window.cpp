@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/handler_guard.h"
+#include "windows/win32/accessible_name.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/pictures.h"
 
@@ -209,13 +210,20 @@ HWND VetraWindow::createChild(const wchar_t* windowClass, const d::ControlDesign
   const RECT place = PlaceRect(design.place);
   // Identifiers count from 100, in the order of the design's table.
   const int id = 100 + static_cast<int>(byId_.size());
-  HWND window = CreateWindowExW(exStyle, windowClass, Widen(design.caption).c_str(),
+  // A control without a caption is named by what it is for (see
+  // accessible_name.h); the listing's window text is the listing itself.
+  const bool named = design.caption[0] == '\0' && design.purpose != nullptr;
+  const char* text = named && design.kind != d::Kind::kListing ? design.purpose : design.caption;
+  HWND window = CreateWindowExW(exStyle, windowClass, Widen(text).c_str(),
                                 WS_CHILD | style, place.left, place.top, place.right - place.left,
                                 place.bottom - place.top, container,
                                 reinterpret_cast<HMENU>(static_cast<std::intptr_t>(id)),
                                 GetModuleHandleW(nullptr), nullptr);
   controls_[design.name] = window;
   byId_[id] = &design;
+  if (named && (design.kind == d::Kind::kListing || design.kind == d::Kind::kListBox)) {
+    AnnotateName(window, Widen(design.purpose));
+  }
   const d::Font& face = design.font != nullptr ? *design.font : d::kDialogFont;
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font(face)), FALSE);
   return window;
@@ -485,6 +493,11 @@ LRESULT VetraWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
       // Closing the window releases the database at once.
       logic_.reset();
+      for (const d::ControlDesign& design : d::kVetraControls) {
+        if (design.kind == d::Kind::kListing || design.kind == d::Kind::kListBox) {
+          ClearNameAnnotation(control(design.name));
+        }
+      }
       return 0;
     case WM_NCDESTROY:
       hwnd_ = nullptr;
