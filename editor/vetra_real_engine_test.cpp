@@ -18,7 +18,7 @@
 
 #include "dbengine/engine.h"
 #include "dbengine/office_crypto.h"
-#include "editor/test_window.h"
+#include "editor/testing/test_window.h"
 #ifndef _WIN32
 #include "tests/lock_holder_process.h"
 #endif
