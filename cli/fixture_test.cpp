@@ -14,7 +14,7 @@
 
 #include "cli/run_in_process.h"
 #include "dbengine/engine.h"
-#include "dbengine/office_crypto.h"
+#include "dbengine/format/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl::cli::testing {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dbengine/engine.h"
-#include "dbengine/office_crypto.h"
+#include "dbengine/format/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl {

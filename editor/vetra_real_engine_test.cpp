@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
-#include "dbengine/office_crypto.h"
+#include "dbengine/format/office_crypto.h"
 #include "editor/test_window.h"
 #ifndef _WIN32
 #include "tests/lock_holder_process.h"
