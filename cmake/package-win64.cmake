@@ -51,6 +51,6 @@ if(AZL_BUILD_TESTS)
   add_test(NAME windows_packages
            COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/windows/package_test.sh
                    ${CMAKE_CROSSCOMPILING_EMULATOR} ${CMAKE_BINARY_DIR} ${AZL_MSI}
-                   ${PROJECT_VERSION} ${AZL_TEST_DATA_DIR}/real/jet4-4-tables-azl-mixed.mdb)
+                   ${PROJECT_VERSION} ${AZL_TEST_DATA_DIR})
   set_tests_properties(windows_packages PROPERTIES TIMEOUT 600)
 endif()

@@ -8,18 +8,19 @@
 #     only (no ALLUSERS);
 #   - under Wine, in a prefix of its own, `msiexec /i ... /qn` installs the
 #     programs, the licence, a Start-menu shortcut and the "Open with"
-#     entries; the installed azl.exe lists a fixture as the built one does;
+#     entries; the installed azl.exe lists a fixture as the built one does,
+#     an Office-encrypted one (agile AES, through CNG) with its password;
 #     the default program of .mdb and .accdb (here a stand-in for Access)
 #     stays as it was;
 #   - `msiexec /x ... /qn` takes it all away again: the prefix's files and
 #     the user's registry are as they were before the install.
-# Usage: package_test.sh WINE-RUN BUILD-DIR MSI VERSION FIXTURE
+# Usage: package_test.sh WINE-RUN BUILD-DIR MSI VERSION TEST-DATA-DIR
 set -u
 wine_run="$1"
 build="$2"
 msi="$3"
 version="$4"
-fixture="$5"
+data="$5"
 tmp="$(mktemp -d)"
 cleanup() {
   WINEPREFIX="$tmp/prefix" wineserver -k >/dev/null 2>&1 || true
@@ -93,11 +94,17 @@ else
   for f in azl.exe azledit.exe LICENSE.txt; do
     [ -f "$installed/$f" ] || fail "the install lacks $f"
   done
-  "$wine_run" "$installed/azl.exe" tables "$fixture" >"$tmp/installed.out" 2>&1 </dev/null ||
-    fail "installed azl.exe tables: $(head -3 "$tmp/installed.out")"
-  "$wine_run" "$build/cli/azl.exe" tables "$fixture" >"$tmp/built.out" 2>&1 </dev/null
-  [ -s "$tmp/installed.out" ] || fail "installed azl.exe listed nothing"
-  cmp -s "$tmp/installed.out" "$tmp/built.out" || fail "installed azl.exe lists otherwise than the built one"
+  for entry in "real/jet4-4-tables-azl-mixed.mdb:" "real/ace14-office-encrypted-agile.accdb:Test123"; do
+    fixture="$data/${entry%%:*}"
+    export AZL_PASSWORD="${entry#*:}"
+    "$wine_run" "$installed/azl.exe" fields "$fixture" >"$tmp/installed.out" 2>&1 </dev/null ||
+      fail "installed azl.exe fields ${entry%%:*}: $(head -3 "$tmp/installed.out")"
+    "$wine_run" "$build/cli/azl.exe" fields "$fixture" >"$tmp/built.out" 2>&1 </dev/null
+    [ -s "$tmp/installed.out" ] || fail "installed azl.exe listed nothing of ${entry%%:*}"
+    cmp -s "$tmp/installed.out" "$tmp/built.out" ||
+      fail "installed azl.exe lists ${entry%%:*} otherwise than the built one"
+  done
+  unset AZL_PASSWORD
 fi
 find "$WINEPREFIX/drive_c/users" -path '*/Start Menu/Programs/azledit.lnk' | grep -q . ||
   fail "no Start-menu shortcut"
