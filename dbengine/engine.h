@@ -28,7 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dbengine/names.h"
+#include "dbengine/base/field_type.h"
+#include "dbengine/format/names.h"
 
 namespace azl {
 
@@ -37,25 +38,6 @@ namespace azl {
 using Truth = std::int16_t;
 inline constexpr Truth kTrue = -1;
 inline constexpr Truth kFalse = 0;
-
-// Field type codes, as Access reports them (Field.Type).
-using FieldType = std::int16_t;
-inline constexpr FieldType kTypeBoolean = 1;
-inline constexpr FieldType kTypeByte = 2;
-inline constexpr FieldType kTypeInteger = 3;
-inline constexpr FieldType kTypeLong = 4;
-inline constexpr FieldType kTypeCurrency = 5;
-inline constexpr FieldType kTypeSingle = 6;
-inline constexpr FieldType kTypeDouble = 7;
-inline constexpr FieldType kTypeDate = 8;
-inline constexpr FieldType kTypeBinary = 9;
-inline constexpr FieldType kTypeText = 10;
-inline constexpr FieldType kTypeLongBinary = 11;
-inline constexpr FieldType kTypeMemo = 12;
-inline constexpr FieldType kTypeGuid = 15;
-inline constexpr FieldType kTypeBigInt = 16;
-inline constexpr FieldType kTypeDecimal = 20;
-inline constexpr FieldType kTypeAttachment = 101;  // ACE complex columns
 
 // Error numbers. 3024 and 3044 are the ones callers tell apart when an
 // open fails; the others follow Access's customary numbers.

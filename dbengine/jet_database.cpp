@@ -5,9 +5,9 @@
 #include <system_error>
 #include <utility>
 
-#include "dbengine/file.h"
-#include "dbengine/office_crypto.h"
-#include "dbengine/row_walk.h"
+#include "dbengine/os/file.h"
+#include "dbengine/format/office_crypto.h"
+#include "dbengine/format/row_walk.h"
 
 namespace azl::jet {
 namespace {

@@ -31,18 +31,18 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dbengine/catalog.h"
-#include "dbengine/db_header.h"
+#include "dbengine/format/catalog.h"
+#include "dbengine/format/db_header.h"
 #include "dbengine/engine.h"
-#include "dbengine/file.h"
-#include "dbengine/lock_file.h"
-#include "dbengine/long_value.h"
-#include "dbengine/page_file.h"
-#include "dbengine/property_blob.h"
-#include "dbengine/property_writer.h"
-#include "dbengine/status.h"
-#include "dbengine/table_def.h"
-#include "dbengine/text.h"
+#include "dbengine/os/file.h"
+#include "dbengine/lock/lock_file.h"
+#include "dbengine/format/long_value.h"
+#include "dbengine/format/page_file.h"
+#include "dbengine/format/property_blob.h"
+#include "dbengine/write/property_writer.h"
+#include "dbengine/base/status.h"
+#include "dbengine/format/table_def.h"
+#include "dbengine/format/text.h"
 
 namespace azl::jet {
 

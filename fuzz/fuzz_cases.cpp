@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
-#include "dbengine/file.h"
+#include "dbengine/os/file.h"
 #include "dbengine/jet_database.h"
 #include "dbengine/testing/memory_file.h"
 #include "dbengine/testing/faulty_file.h"

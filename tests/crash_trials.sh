@@ -23,7 +23,7 @@
 # A killed process loses nothing it had written; a power loss may also lose
 # writes made since the last sync. That case is checked in-process, over
 # every subset of unsynced writes, by PropertyWriteCrashTest in
-# dbengine/property_writer_test.cpp, for single changes and for bulk writes
+# dbengine/write/property_writer_test.cpp, for single changes and for bulk writes
 # over many tables (APowerLossDuringABulkWriteLeavesOldOrNew).
 #
 # Until azl set can write (or azl read, or mdbtools is missing) the script

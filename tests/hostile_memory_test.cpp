@@ -31,11 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include "dbengine/coding.h"
+#include "dbengine/base/coding.h"
 #include "dbengine/jet_database.h"
-#include "dbengine/row.h"
-#include "dbengine/test_pages.h"
-#include "dbengine/usage_map.h"
+#include "dbengine/format/row.h"
+#include "dbengine/testing/test_pages.h"
+#include "dbengine/format/usage_map.h"
 #include "tests/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)

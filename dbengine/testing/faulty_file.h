@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/file.h"
-#include "dbengine/status.h"
+#include "dbengine/os/file.h"
+#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "dbengine/file.h"
-#include "dbengine/status.h"
+#include "dbengine/os/file.h"
+#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

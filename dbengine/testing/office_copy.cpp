@@ -6,10 +6,10 @@
 #include <cstring>
 #include <span>
 
-#include "dbengine/coding.h"
-#include "dbengine/db_header.h"
-#include "dbengine/office_crypto.h"
-#include "dbengine/rc4.h"
+#include "dbengine/base/coding.h"
+#include "dbengine/format/db_header.h"
+#include "dbengine/format/office_crypto.h"
+#include "dbengine/format/rc4.h"
 
 namespace azl::jet {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dbengine/byte_reader.h"
-#include "dbengine/status.h"
+#include "dbengine/base/byte_reader.h"
+#include "dbengine/base/status.h"
 
 namespace azl::jet {
 

@@ -1,0 +1,229 @@
+#include "dbengine/lock/lock_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace azl::jet {
+namespace {
+
+constexpr std::size_t kMaxLockFileBytes = kLockFileUsers * kLockEntryBytes;  // 16320
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// One name field: the bytes before its zero, or nothing when the field has
+// no zero or holds control characters (not a name the engine wrote).
+std::optional<std::string> NameField(std::span<const std::uint8_t> field) {
+  auto end = std::find(field.begin(), field.end(), 0);
+  if (end == field.end()) return std::nullopt;
+  std::string name;
+  for (auto it = field.begin(); it != end; ++it) {
+    if (*it < 0x20 || *it == 0x7F) return std::nullopt;
+    // Names are in the writer's ANSI code page, which we cannot know:
+    // anything beyond ASCII is shown as '?'.
+    name.push_back(*it < 0x80 ? static_cast<char>(*it) : '?');
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+struct Contents {
+  std::vector<std::uint8_t> bytes;
+  std::string damage;  // empty when the file is sound
+};
+
+Result<Contents> ReadContents(const LockFileHandle& handle, const std::string& path) {
+  bool longer = false;
+  auto bytes = handle.Read(kMaxLockFileBytes, &longer);
+  if (!bytes.ok()) return bytes.status();
+  Contents c{std::move(*bytes), {}};
+  const std::string name = "the lock file '" + path + "'";
+  if (longer) {
+    c.damage = name + " is longer than the " + std::to_string(kMaxLockFileBytes) +
+               " bytes of 255 users";
+  } else if (c.bytes.size() % kLockEntryBytes != 0) {
+    c.damage = name + " is " + std::to_string(c.bytes.size()) +
+               " bytes long, not a whole number of 64-byte entries";
+  } else {
+    for (std::size_t at = 0; at < c.bytes.size(); at += kLockNameBytes) {
+      if (!NameField(std::span(c.bytes).subspan(at, kLockNameBytes))) {
+        c.damage = name + " holds no name at byte " + std::to_string(at) +
+                   " (no ending zero, or control characters)";
+        break;
+      }
+    }
+  }
+  return c;
+}
+
+// The entry of user n, or nothing when the file ends before it.
+std::optional<LockFileUser> EntryOf(const Contents& c, int user) {
+  const std::size_t at = static_cast<std::size_t>(user - 1) * kLockEntryBytes;
+  if (at + kLockEntryBytes > c.bytes.size()) return std::nullopt;
+  auto entry = std::span(c.bytes).subspan(at, kLockEntryBytes);
+  auto computer = NameField(entry.first(kLockNameBytes));
+  auto name = NameField(entry.last(kLockNameBytes));
+  return LockFileUser{computer.value_or("?"), name.value_or("?")};
+}
+
+// The users whose lock someone holds, with what their entries say. A held
+// lock without an entry names no one: a writer of ours holds all 255 and
+// keeps only its own entry (the caller says "another user" when no one is
+// named at all).
+Result<std::vector<LockFileUser>> LiveUsers(const LockFileHandle& handle,
+                                            const std::string& path) {
+  std::vector<int> live;
+  for (int user = 1; user <= kLockFileUsers; ++user) {
+    auto held = handle.IsLocked(kUserLockBase + user, 1);
+    if (!held.ok()) return held.status();
+    if (*held) live.push_back(user);
+  }
+  auto contents = ReadContents(handle, path);
+  if (!contents.ok()) return contents.status();
+  std::vector<LockFileUser> users;
+  for (int user : live) {
+    if (auto entry = EntryOf(*contents, user)) users.push_back(std::move(*entry));
+  }
+  if (!live.empty() && users.empty()) users.push_back({"?", "?"});
+  return users;
+}
+
+std::string Describe(const std::vector<LockFileUser>& users) {
+  std::string text;
+  for (const LockFileUser& u : users) {
+    if (!text.empty()) text += ", ";
+    if (u.user == "?" && u.computer == "?") {
+      text += "another user, whose entry cannot be read";
+    } else {
+      text += "user '" + u.user + "' on computer '" + u.computer + "'";
+    }
+  }
+  return text.empty() ? "another user" : text;
+}
+
+LockFileReport Doubtful(std::string why) {
+  return {LockFileReport::State::kDoubtful, {}, std::move(why)};
+}
+
+// An entry of ours: the names cut to 31 bytes, so the ending zero fits.
+std::array<std::uint8_t, kLockEntryBytes> OurEntry(const std::string& computer) {
+  std::array<std::uint8_t, kLockEntryBytes> entry{};
+  auto put = [&](std::size_t at, std::string_view name) {
+    for (std::size_t i = 0; i < name.size() && i < kLockNameBytes - 1; ++i) {
+      const auto c = static_cast<unsigned char>(name[i]);
+      entry[at + i] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+  };
+  put(0, computer.empty() ? "unknown" : computer);
+  put(kLockNameBytes, kOurUserName);
+  return entry;
+}
+
+constexpr char kMayHaveIt[] = "; another program may have the database open";
+
+}  // namespace
+
+std::string LockFilePath(const std::string& db_path) {
+  // Only the last component's extension counts: a dot in a folder name is
+  // no extension.
+  const std::size_t slash = db_path.find_last_of('/');
+  const std::size_t dot = db_path.find_last_of('.');
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = has_extension ? db_path.substr(0, dot) : db_path;
+  const std::string ext = has_extension ? Lower(db_path.substr(dot)) : "";
+  const bool ace = ext == ".accdb" || ext == ".accde" || ext == ".accdr" || ext == ".accdt";
+  return stem + (ace ? ".laccdb" : ".ldb");
+}
+
+std::string LockFileReport::Describe() const {
+  return state == State::kInUse ? jet::Describe(users) : detail;
+}
+
+LockFileReport InspectLockFile(const std::string& lock_path, const LockFileOpener& open) {
+  auto handle = open(lock_path, LockFileAccess::kInspect);
+  if (!handle.ok()) {
+    if (handle.status().code() == Code::kNotFound) return {};
+    return Doubtful("the lock file cannot be used: " + handle.status().message() + kMayHaveIt);
+  }
+  auto users = LiveUsers(**handle, lock_path);
+  if (!users.ok()) {
+    if (users.status().code() == Code::kNotSupported) {
+      return {LockFileReport::State::kCannotTell, {}, users.status().message()};
+    }
+    return Doubtful(users.status().message() + kMayHaveIt);
+  }
+  if (!users->empty()) return {LockFileReport::State::kInUse, std::move(*users), {}};
+  auto contents = ReadContents(**handle, lock_path);
+  if (!contents.ok()) return Doubtful(contents.status().message() + kMayHaveIt);
+  if (!contents->damage.empty()) return Doubtful(contents->damage + kMayHaveIt);
+  return {};
+}
+
+Result<std::unique_ptr<LockFileClaim>> LockFileClaim::Take(const std::string& lock_path,
+                                                           const std::string& computer,
+                                                           const LockFileOpener& open) {
+  auto opened = open(lock_path, LockFileAccess::kJoin);
+  if (!opened.ok()) {
+    return Status::Error(Code::kInUse, "the lock file cannot be used: " +
+                                           opened.status().message() + kMayHaveIt);
+  }
+  std::unique_ptr<LockFileHandle> handle = std::move(*opened);
+  // Whatever fails from here on, a file we made must not stay behind,
+  // unless someone joined it meanwhile (that is why a lock can fail on a
+  // file we have just made): then it is theirs.
+  struct RemoveUnlessKept {
+    LockFileHandle* handle;
+    const std::string& path;
+    ~RemoveUnlessKept() {
+      if (!handle || !handle->created()) return;
+      auto joined = handle->IsLocked(kUserLockBase + 1, kLockFileUsers);
+      if (joined.ok() && *joined) return;
+      (void)handle->RemoveIfStillAt(path);
+    }
+  } cleanup{handle.get(), lock_path};
+
+  Status locked = handle->TryLock(kUserLockBase + 1, kLockFileUsers);
+  if (locked.code() == Code::kNotSupported) {
+    return Status::Error(Code::kCannotLock,
+                         locked.message() + ", so whether another program has the database "
+                                            "open cannot be told");
+  }
+  if (locked.code() == Code::kInUse) {
+    auto users = LiveUsers(*handle, lock_path);
+    if (!users.ok()) return Status::Error(Code::kInUse, users.status().message() + kMayHaveIt);
+    return Status::Error(Code::kInUse, "it is open in another program: " + Describe(*users));
+  }
+  if (!locked.ok()) return locked;
+
+  if (!handle->created()) {
+    auto contents = ReadContents(*handle, lock_path);
+    if (!contents.ok()) return contents.status();
+    if (!contents->damage.empty()) {
+      return Status::Error(Code::kInUse, contents->damage + kMayHaveIt +
+                                             " (remove the lock file if no one has)");
+    }
+  }
+  // Holding every user's lock, we know the entries left in the file are of
+  // users who are gone: ours alone stays, so no one reads them as present.
+  const auto entry = OurEntry(computer);
+  AZL_RETURN_IF_ERROR(handle->WriteAt(0, entry));
+  AZL_RETURN_IF_ERROR(handle->Truncate(kLockEntryBytes));
+  cleanup.handle = nullptr;
+  return std::unique_ptr<LockFileClaim>(new LockFileClaim(lock_path, std::move(handle)));
+}
+
+LockFileClaim::~LockFileClaim() {
+  // Holding every user's lock, we know no one else uses the file: remove it
+  // before the locks go, so no one joins a file about to vanish.
+  if (handle_->created()) (void)handle_->RemoveIfStillAt(path_);
+}
+
+}  // namespace azl::jet

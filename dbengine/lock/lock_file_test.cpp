@@ -1,0 +1,326 @@
+// The lock file beside a database: reading it, claiming it, and the engine
+// beside another user that lock_holder plays (tests/lock_holder.cpp).
+#include "dbengine/lock/lock_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "dbengine/engine.h"
+#include "tests/lock_holder_process.h"
+#include "tests/test_support.h"
+
+namespace azl::jet {
+namespace {
+
+namespace fs = std::filesystem;
+using azl::testing::DataFile;
+using azl::testing::LockHolderProcess;
+using azl::testing::ReadFileBytes;
+using azl::testing::ScratchCopy;
+using azl::testing::ScratchDir;
+using azl::testing::WriteFileBytes;
+using State = LockFileReport::State;
+
+// One 64-byte entry: computer, user, zero-padded.
+std::string Entry(const std::string& computer, const std::string& user) {
+  std::string e(64, '\0');
+  e.replace(0, computer.size(), computer);
+  e.replace(32, user.size(), user);
+  return e;
+}
+
+TEST(LockFileTest, PathBesideTheDatabase) {
+  const struct {
+    const char* db;
+    const char* lock;
+  } kCases[] = {
+      {"/d/Sales.mdb", "/d/Sales.ldb"},       {"/d/Sales.MDE", "/d/Sales.ldb"},
+      {"/d/Sales.accdb", "/d/Sales.laccdb"},  {"/d/Sales.ACCDE", "/d/Sales.laccdb"},
+      {"/d/Sales.accdr", "/d/Sales.laccdb"},  {"/d.v2/Sales", "/d.v2/Sales.ldb"},
+      {"Sales.bak.mdb", "Sales.bak.ldb"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(LockFilePath(c.db), c.lock) << c.db;
+}
+
+// No lock file, or one that no one holds (left by a crash), blocks nobody.
+// A claim on a file we made removes it at the end; a stale file stays, cut
+// to our entry as user 1 (the others' users are gone).
+TEST(LockFileTest, NoLockFileOrAStaleOneDoesNotBlock) {
+  const struct {
+    const char* name;
+    std::optional<std::string> contents;
+  } kCases[] = {
+      {"none", std::nullopt},
+      {"empty", std::string()},
+      {"stale", Entry("PC-GONE", "Admin") + Entry("PC-LEFT", "Bob")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::string path = (dir.path() / "db.ldb").string();
+    if (c.contents) WriteFileBytes(path, *c.contents);
+
+    EXPECT_EQ(InspectLockFile(path).state, State::kFree);
+    {
+      auto claim = LockFileClaim::Take(path, "HOST-1");
+      ASSERT_TRUE(claim.ok()) << claim.status().message();
+      EXPECT_EQ(ReadFileBytes(path).substr(0, 64), Entry("HOST-1", "azledit"));
+    }
+    if (!c.contents) {
+      EXPECT_FALSE(fs::exists(path));
+    } else {
+      EXPECT_EQ(ReadFileBytes(path), Entry("HOST-1", "azledit"));
+    }
+  }
+}
+
+// Another user refuses a claim, naming whom the entries name; a read only
+// looks. Once it leaves, the claim goes through.
+TEST(LockFileTest, LiveUsersRefuseAClaimAndAreNamed) {
+  ScratchDir dir;
+  const std::string path = (dir.path() / "db.laccdb").string();
+  {
+    LockHolderProcess first(path, "PC-OTHER", "Admin");
+    LockHolderProcess second(path, "LAPTOP", "maria");
+    ASSERT_EQ(first.user(), 1) << first.first_line();
+    ASSERT_EQ(second.user(), 2) << second.first_line();
+
+    LockFileReport report = InspectLockFile(path);
+    EXPECT_EQ(report.state, State::kInUse);
+    EXPECT_EQ(report.Describe(),
+              "user 'Admin' on computer 'PC-OTHER', user 'maria' on computer 'LAPTOP'");
+
+    const std::string before = ReadFileBytes(path);
+    auto claim = LockFileClaim::Take(path, "HOST-1");
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.status().code(), Code::kInUse);
+    EXPECT_EQ(claim.status().message(),
+              "it is open in another program: user 'Admin' on computer 'PC-OTHER', "
+              "user 'maria' on computer 'LAPTOP'");
+    EXPECT_EQ(ReadFileBytes(path), before);
+
+    // The first leaves; the second still holds.
+    EXPECT_EQ(first.Release(), 0);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(InspectLockFile(path).Describe(), "user 'maria' on computer 'LAPTOP'");
+  }
+  // The last to leave removed the file.
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(LockFileClaim::Take(path, "HOST-1").ok());
+}
+
+// While we hold a claim, no other engine user finds a free place, and a
+// look from elsewhere names us.
+TEST(LockFileTest, OurClaimKeepsOthersOutAndNamesUs) {
+  ScratchDir dir;
+  const std::string path = (dir.path() / "db.ldb").string();
+  {
+    auto claim = LockFileClaim::Take(path, "HOST-1");
+    ASSERT_TRUE(claim.ok()) << claim.status().message();
+
+    LockHolderProcess other(path, "PC-OTHER", "Admin");
+    EXPECT_EQ(other.user(), 0);
+    EXPECT_EQ(other.first_line(), "no free user");
+    EXPECT_EQ(InspectLockFile(path).Describe(), "user 'azledit' on computer 'HOST-1'");
+    auto second = LockFileClaim::Take(path, "HOST-2");
+    EXPECT_EQ(second.status().code(), Code::kInUse);
+  }
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// A lock file that is not a sound one is taken as "someone may have the
+// database open": a claim is refused with what is wrong, a look says so,
+// nothing is changed, and nothing hangs (the FIFO).
+TEST(LockFileTest, DamagedOrHostileLockFileIsDoubtful) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&, const fs::path&)> make;
+    const char* why;
+  } kCases[] = {
+      {"wrong size",
+       [](const fs::path& p, const fs::path&) { WriteFileBytes(p, Entry("PC", "Admin") + "x"); },
+       "is 65 bytes long"},
+      {"no ending zero",
+       [](const fs::path& p, const fs::path&) { WriteFileBytes(p, std::string(64, 'A')); },
+       "holds no name at byte 0"},
+      {"binary garbage",
+       [](const fs::path& p, const fs::path&) {
+         WriteFileBytes(p, Entry("PC", "Admin") + Entry("\x01\x02\x7f", "\x03"));
+       },
+       "holds no name at byte 64"},
+      {"too long",
+       [](const fs::path& p, const fs::path&) { WriteFileBytes(p, std::string(16384, '\0')); },
+       "is longer than the 16320 bytes"},
+      {"folder", [](const fs::path& p, const fs::path&) { fs::create_directory(p); },
+       "is a folder"},
+      {"FIFO", [](const fs::path& p, const fs::path&) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "is a FIFO"},
+      {"symlink to a sound file",
+       [](const fs::path& p, const fs::path& dir) {
+         WriteFileBytes(dir / "elsewhere", "");
+         fs::create_symlink(dir / "elsewhere", p);
+       },
+       "is a symbolic link"},
+      {"dangling symlink",
+       [](const fs::path& p, const fs::path& dir) { fs::create_symlink(dir / "nowhere", p); },
+       "is a symbolic link"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const fs::path path = dir.path() / "db.ldb";
+    c.make(path, dir.path());
+    const auto before = fs::symlink_status(path).type();
+
+    LockFileReport report = InspectLockFile(path.string());
+    EXPECT_EQ(report.state, State::kDoubtful);
+    EXPECT_NE(report.Describe().find(c.why), std::string::npos) << report.Describe();
+    EXPECT_NE(report.Describe().find("another program may have the database open"),
+              std::string::npos);
+
+    auto claim = LockFileClaim::Take(path.string(), "HOST-1");
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.status().code(), Code::kInUse);
+    EXPECT_NE(claim.status().message().find(c.why), std::string::npos)
+        << claim.status().message();
+    EXPECT_EQ(fs::symlink_status(path).type(), before);
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+  }
+}
+
+// A lock file we have just made, whose locks answer as told.
+class ScriptedHandle final : public LockFileHandle {
+ public:
+  ScriptedHandle(Status lock, Result<bool> locked, bool* removed)
+      : lock_(std::move(lock)), locked_(std::move(locked)), removed_(removed) {}
+  bool created() const override { return true; }
+  Result<bool> IsLocked(std::uint64_t, std::uint64_t) const override { return locked_; }
+  Status TryLock(std::uint64_t, std::uint64_t) override { return lock_; }
+  Result<std::vector<std::uint8_t>> Read(std::size_t, bool* longer) const override {
+    *longer = false;
+    return std::vector<std::uint8_t>{};
+  }
+  Status WriteAt(std::uint64_t, std::span<const std::uint8_t>) override {
+    ADD_FAILURE() << "wrote to a lock file it could not lock";
+    return Status::Ok();
+  }
+  Status Truncate(std::uint64_t) override {
+    ADD_FAILURE() << "cut a lock file it could not lock";
+    return Status::Ok();
+  }
+  Status RemoveIfStillAt(const std::string&) override {
+    *removed_ = true;
+    return Status::Ok();
+  }
+
+ private:
+  Status lock_;
+  Result<bool> locked_;
+  bool* removed_;
+};
+
+// Where the file system keeps no byte-range locks, a writer is refused
+// (3050 above us) and a reader told; the lock file made for the attempt
+// goes again. A file we made that someone joined before we could lock it is
+// theirs and stays.
+TEST(LockFileTest, UnlockableOrJoinedFileRefusesAClaimAndIsRemovedOnlyIfUnused) {
+  const Status kNoLocks =
+      Status::Error(Code::kNotSupported, "the file system keeps no byte-range locks");
+  const struct {
+    const char* name;
+    Status lock;
+    Result<bool> locked;
+    Code claim_code;
+    State inspected;
+    bool removed;
+  } kCases[] = {
+      {"no byte-range locks", kNoLocks, kNoLocks, Code::kCannotLock, State::kCannotTell, true},
+      {"joined meanwhile", Status::Error(Code::kInUse, "held"), true, Code::kInUse, State::kInUse,
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    bool removed = false;
+    auto opener = [&](const std::string&,
+                      LockFileAccess) -> Result<std::unique_ptr<LockFileHandle>> {
+      return std::unique_ptr<LockFileHandle>(new ScriptedHandle(c.lock, c.locked, &removed));
+    };
+    EXPECT_EQ(InspectLockFile("/d/db.ldb", opener).state, c.inspected);
+    auto claim = LockFileClaim::Take("/d/db.ldb", "HOST-1", opener);
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.status().code(), c.claim_code) << claim.status().message();
+    EXPECT_EQ(removed, c.removed);
+  }
+}
+
+// The engine beside another user: writers are refused with 3045 naming
+// them and write nothing, readers read with a note, and once the other user
+// leaves the write goes through. While we write, the other cannot join.
+class EngineBesideAnotherUser : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EngineBesideAnotherUser, RefusesWritersKeepsReadersAndIsSeenWhileWriting) {
+  ScratchCopy copy(DataFile(GetParam()));
+  const std::string lock_path = LockFilePath(copy.str());
+  auto engine = NewJetEngine();
+  const std::string before = ReadFileBytes(copy.path());
+  {
+    LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
+    ASSERT_EQ(other.user(), 1) << other.first_line();
+    try {
+      engine->OpenDatabase(copy.str());
+      FAIL() << "a writable open went through beside another user";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), ErrorNumber::kInUse);
+      EXPECT_NE(e.text().find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
+          << e.text();
+    }
+    OpenOptions read_only;
+    read_only.read_only = true;
+    auto reader = engine->OpenDatabase(copy.str(), read_only);
+    EXPECT_FALSE(reader->TableDefs().empty());
+    EXPECT_EQ(reader->SharingNote(),
+              "it is open in another program: user 'Admin' on computer 'PC-OTHER'");
+    reader->Close();
+    EXPECT_EQ(ReadFileBytes(copy.path()), before);
+  }
+  ASSERT_FALSE(fs::exists(lock_path));
+
+  auto db = engine->OpenDatabase(copy.str());
+  EXPECT_EQ(db->SharingNote(), "");
+  {
+    LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
+    EXPECT_EQ(other.first_line(), "no free user");
+  }
+  EXPECT_EQ(ReadFileBytes(lock_path).substr(32, 8), std::string("azledit\0", 8));
+  db->Close();
+  EXPECT_FALSE(fs::exists(lock_path));
+}
+
+// Told to ignore the lock file, a writer neither looks at it nor joins it.
+TEST_P(EngineBesideAnotherUser, IgnoringTheLockFileWritesAnyway) {
+  ScratchCopy copy(DataFile(GetParam()));
+  const std::string lock_path = LockFilePath(copy.str());
+  LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
+  ASSERT_EQ(other.user(), 1);
+  const std::string lock_before = ReadFileBytes(lock_path);
+  auto engine = NewJetEngine();
+  OpenOptions ignore;
+  ignore.ignore_lock_file = true;
+  auto db = engine->OpenDatabase(copy.str(), ignore);
+  EXPECT_FALSE(db->IsReadOnly());
+  db->Close();
+  EXPECT_EQ(ReadFileBytes(lock_path), lock_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EngineBesideAnotherUser,
+                         ::testing::Values("real/jet3-4-tables-azl-mixed.mdb",
+                                           "generated/edge-jet4.mdb",
+                                           "generated/edge-ace.accdb"));
+
+}  // namespace
+}  // namespace azl::jet
