@@ -1,10 +1,5 @@
 #include "dbengine/format/office_crypto.h"
 
-#include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/provider.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -16,11 +11,18 @@
 #include <vector>
 
 #include "dbengine/base/coding.h"
+#include "dbengine/format/base64.h"
+#include "dbengine/format/crypto.h"
 #include "dbengine/format/rc4.h"
 #include "dbengine/format/text.h"
 
 namespace azl::jet {
 namespace {
+
+using crypto::AesMode;
+using crypto::Direction;
+using crypto::HashAlgorithm;
+using crypto::kAesBlockSize;
 
 // EncryptionHeader flags.
 constexpr std::uint32_t kFlagCryptoApi = 0x04;
@@ -39,7 +41,6 @@ constexpr std::uint32_t kHashSha1 = 0x8004;
 constexpr std::uint32_t kStandardSpinCount = 50000;
 // The largest spin count the agile descriptor may ask for.
 constexpr std::uint64_t kMaxSpinCount = 10'000'000;
-constexpr std::size_t kAesBlock = 16;
 
 // The agile key encryptor's block keys, one per value it protects.
 constexpr std::array<std::uint8_t, 8> kVerifierInputBlock{0xfe, 0xa7, 0xd2, 0x76,
@@ -68,11 +69,6 @@ Status WrongPassword() {
 Status BadInfo(std::size_t offset, const std::string& what) {
   return Corrupt(0, static_cast<std::int64_t>(kOfficeEncryptionInfoOffset + 2 + offset),
                  "Office encryption header (" + what + ")");
-}
-
-Status CryptoFailed() {
-  ERR_clear_error();
-  return Status::Error(Code::kIoError, "the crypto library failed");
 }
 
 // Bytes derived from the password. They are overwritten before their memory
@@ -108,9 +104,7 @@ class Secret {
   }
 
  private:
-  void Wipe() {
-    if (!bytes_.empty()) OPENSSL_cleanse(bytes_.data(), bytes_.size());
-  }
+  void Wipe() { crypto::Wipe(bytes_); }
   std::vector<std::uint8_t> bytes_;
 };
 
@@ -120,42 +114,25 @@ std::array<std::uint8_t, 4> BlockBytes(std::uint32_t v) {
   return b;
 }
 
-// A digest fetched once for the process. Fetching explicitly spares each of
-// the many hashes of a spun key the implicit fetch that EVP_sha1() and its
-// kin cost on every initialisation.
-const EVP_MD* FetchedDigest(const char* name) {
-  static const EVP_MD* const kSha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
-  static const EVP_MD* const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  static const EVP_MD* const kSha384 = EVP_MD_fetch(nullptr, "SHA384", nullptr);
-  static const EVP_MD* const kSha512 = EVP_MD_fetch(nullptr, "SHA512", nullptr);
-  const std::string_view n(name);
-  return n == "SHA1" ? kSha1 : n == "SHA256" ? kSha256 : n == "SHA384" ? kSha384
-                             : n == "SHA512" ? kSha512 : nullptr;
-}
-
-// One digest context, reused for every hash one scheme makes.
+// One scheme's digests, each into a Secret of the digest's size.
 class Hasher {
  public:
-  explicit Hasher(const EVP_MD* md) : md_(md), ctx_(EVP_MD_CTX_new()) {}
-  ~Hasher() { EVP_MD_CTX_free(ctx_); }
-  Hasher(const Hasher&) = delete;
-  Hasher& operator=(const Hasher&) = delete;
+  static Result<Hasher> Create(HashAlgorithm algorithm) {
+    auto made = crypto::Hasher::Create(algorithm);
+    if (!made.ok()) return made.status();
+    return Hasher(std::move(*made));
+  }
 
-  std::size_t size() const { return static_cast<std::size_t>(EVP_MD_get_size(md_)); }
+  std::size_t size() const { return hasher_->digest_size(); }
 
-  // out = hash of the parts, one after the other. out may be one of them.
+  // out = hash of the parts, one after the other. out may be one of them
+  // (a spun key hashes its own digest), so it is replaced only after the
+  // parts have been read.
   Status Hash(std::initializer_list<Bytes> parts, Secret& out) {
-    std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest;
-    unsigned int n = 0;
-    bool ok = ctx_ != nullptr && EVP_DigestInit_ex2(ctx_, md_, nullptr) == 1;
-    for (Bytes part : parts) {
-      ok = ok && EVP_DigestUpdate(ctx_, part.data(), part.size()) == 1;
-    }
-    ok = ok && EVP_DigestFinal_ex(ctx_, digest.data(), &n) == 1;
-    if (!ok) return CryptoFailed();
-    if (out.size() != n) out = Secret(n);
-    std::copy_n(digest.begin(), n, out.data());
-    OPENSSL_cleanse(digest.data(), digest.size());
+    if (out.size() == size()) return hasher_->Digest(parts, out.span());
+    Secret fresh(size());
+    AZL_RETURN_IF_ERROR(hasher_->Digest(parts, fresh.span()));
+    out = std::move(fresh);
     return Status::Ok();
   }
 
@@ -170,70 +147,8 @@ class Hasher {
   }
 
  private:
-  const EVP_MD* md_;
-  EVP_MD_CTX* ctx_;
-};
-
-// RC4 from libcrypto. OpenSSL 3 keeps it in its "legacy" provider, which we
-// load into a library context of our own so the process's defaults stay as
-// they are. Where that provider is missing the engine's own RC4 (which Jet
-// page encoding uses) does the same job.
-const EVP_CIPHER* LibcryptoRc4() {
-  static const EVP_CIPHER* const rc4 = []() -> const EVP_CIPHER* {
-    OSSL_LIB_CTX* ctx = OSSL_LIB_CTX_new();
-    if (ctx == nullptr || OSSL_PROVIDER_load(ctx, "legacy") == nullptr) {
-      ERR_clear_error();
-      return nullptr;
-    }
-    const EVP_CIPHER* c = EVP_CIPHER_fetch(ctx, "RC4", nullptr);
-    ERR_clear_error();
-    return c;  // the context lives as long as the process, as the cipher must
-  }();
-  return rc4;
-}
-
-// Runs a cipher over data in place, without padding. iv may be empty.
-Status RunCipher(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, bool encrypt, Bytes key,
-                 Bytes iv, std::span<std::uint8_t> data) {
-  int n = 0;
-  const int enc = encrypt ? 1 : 0;
-  const bool ok =
-      ctx != nullptr && EVP_CipherInit_ex2(ctx, cipher, nullptr, nullptr, enc, nullptr) == 1 &&
-      (EVP_CIPHER_CTX_get_key_length(ctx) == static_cast<int>(key.size()) ||
-       EVP_CIPHER_CTX_set_key_length(ctx, static_cast<int>(key.size())) == 1) &&
-      EVP_CipherInit_ex2(ctx, nullptr, key.data(), iv.empty() ? nullptr : iv.data(), enc,
-                         nullptr) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-      EVP_CipherUpdate(ctx, data.data(), &n, data.data(), static_cast<int>(data.size())) == 1 &&
-      static_cast<std::size_t>(n) == data.size();
-  return ok ? Status::Ok() : CryptoFailed();
-}
-
-Status Rc4(EVP_CIPHER_CTX* ctx, Bytes key, std::span<std::uint8_t> data) {
-  if (const EVP_CIPHER* rc4 = LibcryptoRc4()) return RunCipher(ctx, rc4, true, key, {}, data);
-  Rc4Apply(key, data);
-  return Status::Ok();
-}
-
-const EVP_CIPHER* AesCipher(std::size_t key_bytes, bool cbc) {
-  switch (key_bytes) {
-    case 16: return cbc ? EVP_aes_128_cbc() : EVP_aes_128_ecb();
-    case 24: return cbc ? EVP_aes_192_cbc() : EVP_aes_192_ecb();
-    case 32: return cbc ? EVP_aes_256_cbc() : EVP_aes_256_ecb();
-    default: return nullptr;
-  }
-}
-
-class CipherContext {
- public:
-  CipherContext() : ctx_(EVP_CIPHER_CTX_new()) {}
-  ~CipherContext() { EVP_CIPHER_CTX_free(ctx_); }
-  CipherContext(const CipherContext&) = delete;
-  CipherContext& operator=(const CipherContext&) = delete;
-  EVP_CIPHER_CTX* get() { return ctx_; }
-
- private:
-  EVP_CIPHER_CTX* ctx_;
+  explicit Hasher(std::unique_ptr<crypto::Hasher> hasher) : hasher_(std::move(hasher)) {}
+  std::unique_ptr<crypto::Hasher> hasher_;
 };
 
 // ---------------------------------------------------------------------------
@@ -329,9 +244,9 @@ Result<CryptoApiInfo> ParseCryptoApi(ByteReader& r, const std::string& version) 
 // Access 2007's scheme: RC4 with a SHA-1 key per page.
 class CryptoApiRc4Cipher final : public PageCipher {
  public:
-  CryptoApiRc4Cipher(Secret base, std::size_t key_bytes, std::uint32_t page_key)
+  CryptoApiRc4Cipher(Secret base, std::size_t key_bytes, std::uint32_t page_key, Hasher sha1)
       : base_(std::move(base)), key_bytes_(key_bytes), page_key_(page_key),
-        sha1_(FetchedDigest("SHA1")) {}
+        sha1_(std::move(sha1)) {}
 
   Status Decrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
     return Apply(page_key_ ^ page, bytes);
@@ -347,7 +262,8 @@ class CryptoApiRc4Cipher final : public PageCipher {
     AZL_RETURN_IF_ERROR(sha1_.Hash({base_.view(), b}, key));
     // A 40-bit key is used as 128 bits with the rest zero.
     key = key.Fixed(key_bytes_, 0).Fixed(key_bytes_ == 5 ? 16 : key_bytes_, 0);
-    return Rc4(ctx_.get(), key.view(), bytes);
+    Rc4Apply(key.view(), bytes);
+    return Status::Ok();
   }
 
  private:
@@ -355,28 +271,26 @@ class CryptoApiRc4Cipher final : public PageCipher {
   std::size_t key_bytes_;
   std::uint32_t page_key_;
   Hasher sha1_;
-  CipherContext ctx_;
 };
 
 // AES under CryptoAPI: a key per page from the spun hash, AES-ECB.
 class CryptoApiAesCipher final : public PageCipher {
  public:
-  CryptoApiAesCipher(Secret spun, std::size_t key_bytes, std::uint32_t page_key)
+  CryptoApiAesCipher(Secret spun, std::size_t key_bytes, std::uint32_t page_key, Hasher sha1)
       : spun_(std::move(spun)), key_bytes_(key_bytes), page_key_(page_key),
-        sha1_(FetchedDigest("SHA1")) {}
+        sha1_(std::move(sha1)) {}
 
   Status Decrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
-    return Run(page_key_ ^ page, false, bytes);
+    return Run(page_key_ ^ page, Direction::kDecrypt, bytes);
   }
   Status Encrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
-    return Run(page_key_ ^ page, true, bytes);
+    return Run(page_key_ ^ page, Direction::kEncrypt, bytes);
   }
 
-  Status Run(std::uint32_t block, bool encrypt, std::span<std::uint8_t> bytes) {
-    if (bytes.size() % kAesBlock != 0) return Status::Error(Code::kInvalidArgument, "page size");
+  Status Run(std::uint32_t block, Direction direction, std::span<std::uint8_t> bytes) {
     Secret key;
     AZL_RETURN_IF_ERROR(Key(block, key));
-    return RunCipher(ctx_.get(), AesCipher(key_bytes_, false), encrypt, key.view(), {}, bytes);
+    return crypto::Aes(AesMode::kEcb, direction, key.view(), {}, bytes);
   }
 
   // The CryptoAPI key derivation: SHA-1 of the hash XOR-ed into 64 bytes of
@@ -402,12 +316,15 @@ class CryptoApiAesCipher final : public PageCipher {
   std::size_t key_bytes_;
   std::uint32_t page_key_;
   Hasher sha1_;
-  CipherContext ctx_;
 };
 
-// Compares the verifier's hash with the hash it should have, in constant time.
+// Compares the verifier's hash with the hash it should have, in time that
+// does not depend on where they first differ.
 bool SameHash(Bytes expected, Bytes got, std::size_t n) {
-  return expected.size() >= n && got.size() >= n && CRYPTO_memcmp(expected.data(), got.data(), n) == 0;
+  if (expected.size() < n || got.size() < n) return false;
+  volatile std::uint8_t difference = 0;
+  for (std::size_t i = 0; i < n; ++i) difference = difference | (expected[i] ^ got[i]);
+  return difference == 0;
 }
 
 Result<std::unique_ptr<PageCipher>> OpenCryptoApi(ByteReader& r, const std::string& version,
@@ -416,7 +333,10 @@ Result<std::unique_ptr<PageCipher>> OpenCryptoApi(ByteReader& r, const std::stri
   auto info = ParseCryptoApi(r, version);
   if (!info.ok()) return info.status();
   if (!password) return WrongPassword();
-  Hasher sha1(FetchedDigest("SHA1"));
+  auto sha1 = Hasher::Create(HashAlgorithm::kSha1);
+  auto cipher_sha1 = Hasher::Create(HashAlgorithm::kSha1);
+  if (!sha1.ok()) return sha1.status();
+  if (!cipher_sha1.ok()) return cipher_sha1.status();
   // The verifier: 16 random bytes and their SHA-1, encrypted with the key
   // of block 0.
   Secret verifier(16 + info->encrypted_verifier_hash.size());
@@ -426,19 +346,21 @@ Result<std::unique_ptr<PageCipher>> OpenCryptoApi(ByteReader& r, const std::stri
   Secret expected;
   if (!info->aes) {
     Secret base;
-    AZL_RETURN_IF_ERROR(sha1.Hash({info->salt, password->view()}, base));
-    auto cipher = std::make_unique<CryptoApiRc4Cipher>(std::move(base), info->key_bytes, page_key);
+    AZL_RETURN_IF_ERROR(sha1->Hash({info->salt, password->view()}, base));
+    auto cipher = std::make_unique<CryptoApiRc4Cipher>(std::move(base), info->key_bytes, page_key,
+                                                       std::move(*cipher_sha1));
     AZL_RETURN_IF_ERROR(cipher->Apply(0, verifier.span()));
-    AZL_RETURN_IF_ERROR(sha1.Hash({verifier.view().first(16)}, expected));
+    AZL_RETURN_IF_ERROR(sha1->Hash({verifier.view().first(16)}, expected));
     if (!SameHash(expected.view(), verifier.view().subspan(16), 20)) return WrongPassword();
     return std::unique_ptr<PageCipher>(std::move(cipher));
   }
   Secret spun;
-  AZL_RETURN_IF_ERROR(sha1.Spun(info->salt, password->view(),
-                                info->aes_flag ? kStandardSpinCount : 0, spun));
-  auto cipher = std::make_unique<CryptoApiAesCipher>(std::move(spun), info->key_bytes, page_key);
-  AZL_RETURN_IF_ERROR(cipher->Run(0, false, verifier.span()));
-  AZL_RETURN_IF_ERROR(sha1.Hash({verifier.view().first(16)}, expected));
+  AZL_RETURN_IF_ERROR(sha1->Spun(info->salt, password->view(),
+                                 info->aes_flag ? kStandardSpinCount : 0, spun));
+  auto cipher = std::make_unique<CryptoApiAesCipher>(std::move(spun), info->key_bytes, page_key,
+                                                     std::move(*cipher_sha1));
+  AZL_RETURN_IF_ERROR(cipher->Run(0, Direction::kDecrypt, verifier.span()));
+  AZL_RETURN_IF_ERROR(sha1->Hash({verifier.view().first(16)}, expected));
   if (!SameHash(expected.view(), verifier.view().subspan(16), 20)) return WrongPassword();
   return std::unique_ptr<PageCipher>(std::move(cipher));
 }
@@ -521,37 +443,20 @@ std::optional<std::vector<XmlTag>> XmlTags(std::string_view xml) {
   return tags;
 }
 
-std::optional<std::vector<std::uint8_t>> Base64(std::string_view text) {
-  std::vector<std::uint8_t> out(text.size() + 4);
-  EVP_ENCODE_CTX* ctx = EVP_ENCODE_CTX_new();
-  if (ctx == nullptr) return std::nullopt;
-  int n = 0, tail = 0;
-  EVP_DecodeInit(ctx);
-  const bool ok =
-      EVP_DecodeUpdate(ctx, out.data(), &n, reinterpret_cast<const unsigned char*>(text.data()),
-                       static_cast<int>(text.size())) >= 0 &&
-      EVP_DecodeFinal(ctx, out.data() + n, &tail) == 1;
-  EVP_ENCODE_CTX_free(ctx);
-  ERR_clear_error();
-  if (!ok) return std::nullopt;
-  out.resize(static_cast<std::size_t>(n + tail));
-  return out;
-}
-
 // The algorithm attributes keyData and the password key encryptor share.
 struct AgileParams {
   std::vector<std::uint8_t> salt;
   std::size_t key_bytes = 0;
-  const EVP_MD* md = nullptr;
+  HashAlgorithm hash = HashAlgorithm::kSha1;
   std::size_t hash_size = 0;
 };
 
-const EVP_MD* AgileHash(std::string_view name) {
-  if (name == "SHA1" || name == "SHA-1") return FetchedDigest("SHA1");
-  if (name == "SHA256" || name == "SHA384" || name == "SHA512") {
-    return FetchedDigest(std::string(name).c_str());
-  }
-  return nullptr;
+std::optional<HashAlgorithm> AgileHash(std::string_view name) {
+  if (name == "SHA1" || name == "SHA-1") return HashAlgorithm::kSha1;
+  if (name == "SHA256") return HashAlgorithm::kSha256;
+  if (name == "SHA384") return HashAlgorithm::kSha384;
+  if (name == "SHA512") return HashAlgorithm::kSha512;
+  return std::nullopt;
 }
 
 std::optional<std::uint64_t> Number(const XmlTag& tag, std::string_view key) {
@@ -577,8 +482,9 @@ Result<AgileParams> ParseAgileParams(const XmlTag& tag) {
   if (*cipher != "AES") return Unsupported("4.4 (agile) with cipher " + *cipher);
   if (*chaining != "ChainingModeCBC") return Unsupported("4.4 (agile) with chaining " + *chaining);
   AgileParams p;
-  p.md = AgileHash(*hash);
-  if (p.md == nullptr) return Unsupported("4.4 (agile) with hash " + *hash);
+  const std::optional<HashAlgorithm> algorithm = AgileHash(*hash);
+  if (!algorithm) return Unsupported("4.4 (agile) with hash " + *hash);
+  p.hash = *algorithm;
   const auto key_bits = Number(tag, "keyBits");
   const auto block_size = Number(tag, "blockSize");
   const auto hash_size = Number(tag, "hashSize");
@@ -587,11 +493,11 @@ Result<AgileParams> ParseAgileParams(const XmlTag& tag) {
     return Unsupported("4.4 (agile) AES with keyBits " +
                        (tag.Find("keyBits") ? *tag.Find("keyBits") : std::string("missing")));
   }
-  if (!block_size || *block_size != kAesBlock) return bad("blockSize");
+  if (!block_size || *block_size != kAesBlockSize) return bad("blockSize");
   p.key_bytes = static_cast<std::size_t>(*key_bits / 8);
-  p.hash_size = static_cast<std::size_t>(EVP_MD_get_size(p.md));
+  p.hash_size = crypto::DigestSize(p.hash);
   if (hash_size && *hash_size != p.hash_size) return bad("hashSize");
-  auto salt_bytes = Base64(*salt);
+  auto salt_bytes = DecodeBase64(*salt);
   if (!salt_bytes || salt_bytes->empty() || (salt_size && *salt_size != salt_bytes->size())) {
     return bad("saltValue");
   }
@@ -602,32 +508,31 @@ Result<AgileParams> ParseAgileParams(const XmlTag& tag) {
 // AES-CBC, in place.
 class AgileCipher final : public PageCipher {
  public:
-  AgileCipher(Secret key, AgileParams data, std::uint32_t page_key)
-      : key_(std::move(key)), data_(std::move(data)), page_key_(page_key), hasher_(data_.md) {}
+  // hasher: of data's hash algorithm.
+  AgileCipher(Secret key, AgileParams data, std::uint32_t page_key, Hasher hasher)
+      : key_(std::move(key)), data_(std::move(data)), page_key_(page_key),
+        hasher_(std::move(hasher)) {}
 
   Status Decrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
-    return Run(page, false, bytes);
+    return Run(page, Direction::kDecrypt, bytes);
   }
   Status Encrypt(std::uint32_t page, std::span<std::uint8_t> bytes) override {
-    return Run(page, true, bytes);
+    return Run(page, Direction::kEncrypt, bytes);
   }
 
  private:
-  Status Run(std::uint32_t page, bool encrypt, std::span<std::uint8_t> bytes) {
-    if (bytes.size() % kAesBlock != 0) return Status::Error(Code::kInvalidArgument, "page size");
+  Status Run(std::uint32_t page, Direction direction, std::span<std::uint8_t> bytes) {
     Secret iv;
     const auto block = BlockBytes(page_key_ ^ page);
     AZL_RETURN_IF_ERROR(hasher_.Hash({data_.salt, block}, iv));
-    iv = iv.Fixed(kAesBlock, 0x36);
-    return RunCipher(ctx_.get(), AesCipher(key_.size(), true), encrypt, key_.view(), iv.view(),
-                     bytes);
+    iv = iv.Fixed(kAesBlockSize, 0x36);
+    return crypto::Aes(AesMode::kCbc, direction, key_.view(), iv.view(), bytes);
   }
 
   Secret key_;
   AgileParams data_;
   std::uint32_t page_key_;
   Hasher hasher_;
-  CipherContext ctx_;
 };
 
 Result<std::unique_ptr<PageCipher>> OpenAgile(ByteReader& r, std::uint32_t page_key,
@@ -682,8 +587,8 @@ Result<std::unique_ptr<PageCipher>> OpenAgile(ByteReader& r, std::uint32_t page_
   const std::size_t kValueMinimum[3] = {enc->salt.size(), enc->hash_size, data->key_bytes};
   for (int k = 0; k < 3; ++k) {
     const std::string* v = encrypted_key->Find(kValueNames[k]);
-    if (v != nullptr) values[k] = Base64(*v);
-    if (!values[k] || values[k]->size() % kAesBlock != 0 ||
+    if (v != nullptr) values[k] = DecodeBase64(*v);
+    if (!values[k] || values[k]->size() % kAesBlockSize != 0 ||
         values[k]->size() < kValueMinimum[k]) {
       return BadInfo(8, std::string("agile descriptor: ") + kValueNames[k]);
     }
@@ -692,27 +597,29 @@ Result<std::unique_ptr<PageCipher>> OpenAgile(ByteReader& r, std::uint32_t page_
 
   // The spun hash is the same for the three values; only the block key
   // that finishes each differs.
-  Hasher hasher(enc->md);
+  auto hasher = Hasher::Create(enc->hash);
+  if (!hasher.ok()) return hasher.status();
+  auto page_hasher = Hasher::Create(data->hash);
+  if (!page_hasher.ok()) return page_hasher.status();
   Secret spun;
-  AZL_RETURN_IF_ERROR(hasher.Spun(enc->salt, password->view(), static_cast<std::uint32_t>(*spins),
-                                  spun));
-  const Secret iv = Secret(Bytes(enc->salt)).Fixed(kAesBlock, 0x36);
-  CipherContext ctx;
+  AZL_RETURN_IF_ERROR(hasher->Spun(enc->salt, password->view(),
+                                   static_cast<std::uint32_t>(*spins), spun));
+  const Secret iv = Secret(Bytes(enc->salt)).Fixed(kAesBlockSize, 0x36);
   Secret plain[3];
   const Bytes blocks[3] = {kVerifierInputBlock, kVerifierHashBlock, kKeyValueBlock};
   for (int k = 0; k < 3; ++k) {
     Secret key;
-    AZL_RETURN_IF_ERROR(hasher.Hash({spun.view(), blocks[k]}, key));
+    AZL_RETURN_IF_ERROR(hasher->Hash({spun.view(), blocks[k]}, key));
     key = key.Fixed(enc->key_bytes, 0x36);
     plain[k] = Secret(Bytes(*values[k]));
-    AZL_RETURN_IF_ERROR(RunCipher(ctx.get(), AesCipher(enc->key_bytes, true), false, key.view(),
-                                  iv.view(), plain[k].span()));
+    AZL_RETURN_IF_ERROR(crypto::Aes(AesMode::kCbc, Direction::kDecrypt, key.view(), iv.view(),
+                                    plain[k].span()));
   }
   Secret expected;
-  AZL_RETURN_IF_ERROR(hasher.Hash({plain[0].view().first(enc->salt.size())}, expected));
+  AZL_RETURN_IF_ERROR(hasher->Hash({plain[0].view().first(enc->salt.size())}, expected));
   if (!SameHash(expected.view(), plain[1].view(), enc->hash_size)) return WrongPassword();
-  return std::unique_ptr<PageCipher>(
-      std::make_unique<AgileCipher>(plain[2].Fixed(data->key_bytes, 0), std::move(*data), page_key));
+  return std::unique_ptr<PageCipher>(std::make_unique<AgileCipher>(
+      plain[2].Fixed(data->key_bytes, 0), std::move(*data), page_key, std::move(*page_hasher)));
 }
 
 }  // namespace
@@ -734,7 +641,7 @@ Result<std::unique_ptr<PageCipher>> OpenOfficeCipher(Bytes page0, std::uint32_t 
   if (password) {
     std::vector<std::uint8_t> utf16 = TextCodec::Ucs2().Encode(*password);
     secret.emplace(Bytes(utf16));
-    OPENSSL_cleanse(utf16.data(), utf16.size());
+    crypto::Wipe(utf16);
   }
   if (major == 4 && minor == 4) return OpenAgile(r, page_key, secret);
   if ((major == 2 || major == 3 || major == 4) && minor == 2) {
@@ -746,7 +653,5 @@ Result<std::unique_ptr<PageCipher>> OpenOfficeCipher(Bytes page0, std::uint32_t 
   if (major == 1 && minor == 1) return Unsupported(version + " (binary RC4 encryption)");
   return Unsupported("version " + version);
 }
-
-bool OfficeEncryptionAvailable() { return true; }
 
 }  // namespace azl::jet

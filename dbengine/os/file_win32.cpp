@@ -113,6 +113,15 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
   }
+  // The read-only attribute keeps everyone from writing, administrators
+  // included, and Windows refuses such an open itself; but Wine run as root
+  // lets it through, so the attribute is looked at here too. The caller
+  // then opens the file read-only, as it does a file on POSIX without its
+  // write bit.
+  if (mode != OpenMode::kRead && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return Status::Error(Code::kNoPermission, "'" + path + "' is marked read-only");
+  }
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == OpenMode::kReadWriteCreate ? OPEN_ALWAYS : OPEN_EXISTING;
   HANDLE h = CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -681,10 +681,10 @@ TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
     // mdbtools on the images a crash just before each sync leaves, with
     // none and with all of the writes since the one before kept.
     if (!azl::testing::HaveMdbTools()) continue;
-    // A folder of this run's own: other test processes, of this build or
-    // another, may be crashing the same fixture at the same moment.
-    const azl::testing::ScratchDir dir;
-    const std::string original = (dir.path() / "bulk-crash-before.mdb").string();
+    // A folder of its own: runs of this test side by side (several build
+    // trees on one machine) must not write each other's images.
+    const azl::testing::ScratchDir scratch;
+    const std::string original = (scratch.path() / "bulk-crash-before.mdb").string();
     const auto write_image = [](const std::string& path, const std::vector<std::uint8_t>& image) {
       azl::testing::WriteFileBytes(
           path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
@@ -699,7 +699,7 @@ TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
       return out;
     };
     const std::map<std::string, std::string> exported = read_back(original);
-    const std::string copy = (dir.path() / "bulk-crash.mdb").string();
+    const std::string copy = (scratch.path() / "bulk-crash.mdb").string();
     for (std::size_t p : sync_points) {
       for (bool keep_all : {false, true}) {
         SCOPED_TRACE("mdbtools, crash before the sync ending at log entry " + std::to_string(p) +
