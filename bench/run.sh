@@ -11,12 +11,17 @@
 #      count empty cells without azl), timed once: it takes minutes
 #                                                          target: >= 10x faster
 #      and the counts' sums must equal mdb-export's empty cells.
+#   6. azl set naming every table of a 20,000-table file against the same
+#      over a 2,000-table file (both made here by many_tables_file, each
+#      table given its property blob by azl set first; a fresh scratch copy
+#      each time, its syncs included)                    target: <= 12x
 #
 # md5sum reads every byte of the file once, so "fields within 1.5x of
 # md5sum" says the listing costs about one pass over the file, however many
 # tables it has.
 #
-# Usage: bench/run.sh [PATH/TO/azl]      (default: build/cli/azl)
+# Usage: bench/run.sh [PATH/TO/azl [PATH/TO/many_tables_file]]
+#        (defaults: build/cli/azl, build/bench/many_tables_file)
 # Environment: RUNS (timed repetitions, default 10); SKIP_MDB_EXPORT=1 leaves
 # out step 5 (mdbtools' mdb-export and mdb-tables, package "mdbtools").
 # Uses hyperfine when installed (apt-get install hyperfine), else a bash
@@ -26,6 +31,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 azl="$(realpath "${1:-build/cli/azl}")"
+many_tables_file="$(realpath "${2:-build/bench/many_tables_file}")"
 runs="${RUNS:-10}"
 file="$(realpath tests/data/generated/scale-2000x40-jet4.mdb)"
 work="$(mktemp -d)"
@@ -34,6 +40,8 @@ scratch="$work/scratch.mdb"
 missed=0
 
 [[ -x "$azl" ]] || { echo "no azl at $azl; build it first" >&2; exit 1; }
+[[ -x "$many_tables_file" ]] ||
+  { echo "no many_tables_file at $many_tables_file; build it first" >&2; exit 1; }
 if ! "$azl" fields "$file" >"$work/fields.txt" 2>"$work/err"; then
   echo "azl cannot list $file yet: $(cat "$work/err")" >&2
   exit 1
@@ -95,7 +103,9 @@ if ! "$azl" set "$scratch" --allow --text >"$work/set.txt" 2>"$work/err"; then
 fi
 # The copy must now show every text field True; otherwise the timing below
 # would measure a run that did not do its work.
-if "$azl" fields "$scratch" | grep -q $'\tTEXT\tFalse$'; then
+# (grep reads to the end: with -q it could stop at the first match, and
+# azl's SIGPIPE would then make the pipeline fail under pipefail.)
+if "$azl" fields "$scratch" | grep $'\tTEXT\tFalse$' >/dev/null; then
   echo "azl set left text fields False" >&2; exit 1
 fi
 echo "azl set changed $(wc -l <"$work/set.txt") fields"
@@ -163,5 +173,31 @@ else
       printf "  sums of NULLS and EMPTY against mdb-export: %d fields, %d differ\n", length(sum), bad
       exit bad > 0 }' "$work/count.txt" FS=, "$work/export.txt" || missed=1
 fi
+
+# 6: the work of set grows with the number of tables named, not faster.
+# Files of 2,000 and 20,000 tables: the 400 of the bare-tables fixture and
+# copies of its first; azl set then gives every table its property blob,
+# so the timed run changes one value in place in each table's blob.
+declare -A set_named_ms
+for n in 2000 20000; do
+  made="$work/tables-$n.mdb"
+  "$many_tables_file" tests/data/generated/bare-tables-jet4.mdb Bare001 "$n" "$made" >/dev/null
+  if ! "$azl" set "$made" --allow --text --memo >/dev/null 2>"$work/err"; then
+    echo "azl set cannot give the $n tables their blobs: $(cat "$work/err")" >&2
+    exit 1
+  fi
+  mapfile -t names < <("$azl" tables "$made")
+  if ((${#names[@]} != n)) || "$azl" fields "$made" | grep $'\tFalse$' >/dev/null; then
+    echo "the $n-table file is not as made: ${#names[@]} tables" >&2; exit 1
+  fi
+  copy="$work/tables-$n-scratch.mdb"
+  prepare="cp $(printf '%q' "$made") $(printf '%q' "$copy") && sync $(printf '%q' "$copy")"
+  set_named_ms[$n]=$(median_ms "set-$n" "$prepare" "$azl" set "$copy" --disallow --text "${names[@]}")
+  rm -f "$copy"
+done
+echo "set naming every table (median ms): 2,000 tables ${set_named_ms[2000]}," \
+     "20,000 tables ${set_named_ms[20000]}"
+check "azl set, 20,000 / 2,000 tables named" \
+  "$(awk -v a="${set_named_ms[20000]}" -v b="${set_named_ms[2000]}" 'BEGIN { printf "%.2f", a / b }')" "<=" 12
 
 exit "$missed"

@@ -173,7 +173,7 @@ TEST(CatalogRowMoveTest, BlobsForTablesOnFullCatalogPagesMoveTheirRowsAndReadBac
     ASSERT_TRUE(state.ok());
     int moved = 0;
     for (const std::string& t : chosen) {
-      moved += (*state)->table(*(*state)->FindTable(t)).catalog.row.via_overflow ? 1 : 0;
+      moved += (*state)->table(*(*state)->FindTable(t)).row.via_overflow ? 1 : 0;
     }
     EXPECT_GT(moved, 0);
     state->reset();

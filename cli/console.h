@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace azl::cli {
@@ -30,6 +31,11 @@ void WipeSecret(std::string& secret);
 // Makes stdout and stderr pass bytes through as written: on Windows no
 // "\r" is added before "\n", and a console shows them as UTF-8.
 void PrepareStandardStreams();
+
+// Writes bytes to stderr unbuffered, in one write unless the system takes
+// only part of them (then the rest follows at once). Errors are ignored, as
+// they are for any message that cannot be shown.
+void WriteToStandardError(std::string_view bytes);
 
 // Lets a write past the file-size limit (ulimit -f) fail with an error that
 // azl reports, cutting the file back, instead of ending azl on the spot

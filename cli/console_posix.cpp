@@ -29,7 +29,7 @@ extern "C" void RestoreTerminalAndReraise(int signal_number) {
   ::raise(signal_number);
 }
 
-void WriteAll(int fd, const std::string& text) {
+void WriteAll(int fd, std::string_view text) {
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -61,6 +61,10 @@ void WipeSecret(std::string& secret) {
 
 // POSIX streams never translate bytes.
 void PrepareStandardStreams() {}
+
+void WriteToStandardError(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes);
+}
 
 void KeepRunningPastFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 

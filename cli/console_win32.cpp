@@ -101,6 +101,21 @@ void PrepareStandardStreams() {
   SetConsoleOutputCP(CP_UTF8);
 }
 
+// WriteFile, not the C runtime's stream: the bytes go as they are, in one
+// call, whether stderr is a console (whose code page is UTF-8 by now), a
+// pipe or a file.
+void WriteToStandardError(std::string_view bytes) {
+  HANDLE out = GetStdHandle(STD_ERROR_HANDLE);
+  while (!bytes.empty()) {
+    DWORD done = 0;
+    if (!WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr) ||
+        done == 0) {
+      return;
+    }
+    bytes.remove_prefix(done);
+  }
+}
+
 // Windows has no file-size limit signal; a write past a quota fails.
 void KeepRunningPastFileSizeLimit() {}
 

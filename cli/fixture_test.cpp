@@ -14,7 +14,6 @@
 
 #include "cli/run_in_process.h"
 #include "dbengine/engine.h"
-#include "dbengine/format/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl::cli::testing {
@@ -259,8 +258,7 @@ TEST(FixtureErrorTest, RefusalsAreDatabaseErrorsWithTheirNumbers) {
     std::string number;
   };
   const Case kCases[] = {
-      {DataFile("real/ace14-agile-encrypted.accdb").string(),
-       azl::jet::OfficeEncryptionAvailable() ? "(error 3031)\n" : "(error 3170)\n"},
+      {DataFile("real/ace14-agile-encrypted.accdb").string(), "(error 3031)\n"},  // no password
       {DataFile("real/jet4-password-protected.mdb").string(), "(error 3031)\n"},  // no password
       {DataFile("real/no-such-file.mdb").string(), "(error 3024)\n"},
       {DataFile("real/README.md").string(), "(error 3343)\n"},
@@ -308,7 +306,6 @@ TEST(FixtureDryRunTest, PredictsChangesFromTheOracleAndLeavesTheFileAlone) {
 // A password-protected .accdb, each kind of Office encryption: azl asks for
 // the password once it is needed, and a bulk set on a copy reads back.
 TEST(EncryptedFixtureTest, SetAllowReadsBackWithThePassword) {
-  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   struct Case {
     const char* file;
     const char* password;

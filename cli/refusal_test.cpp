@@ -1,9 +1,18 @@
-// What azl set and flip do with fields and tables they must not write:
-// calculated fields (passed over by set, refused by flip) and a property
-// blob shared by two catalog rows (refused, nothing written). A dry run
-// refuses exactly what the real run refuses.
+// What azl set and flip do with fields, tables and files they must not
+// write: calculated fields (passed over by set, refused by flip), a
+// property blob shared by two catalog rows (refused, nothing written), and
+// a file marked read-only (listed, every write refused). A dry run refuses
+// exactly what the real run refuses.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +25,7 @@
 namespace azl::cli::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using azl::testing::DataFile;
 using azl::testing::ReadFileBytes;
 using azl::testing::ScratchCopy;
@@ -114,11 +124,11 @@ void ShareTable4sBlobWithTable3(const std::string& path) {
   jet::DatabaseState& db = **state;
   const std::size_t page_size = db.header().layout->page_size;
   auto header_at = [&](std::string_view name) {
-    const jet::TableState& t = db.table(*db.FindTable(name));
-    EXPECT_TRUE(t.catalog.properties.has_value());
-    EXPECT_NE(t.catalog.properties->header.kind, jet::kLongValueInline);
-    return t.catalog.row.page.value() * page_size + t.catalog.row.offset +
-           t.catalog.properties->row_begin;
+    const jet::CatalogTable& t = db.table(*db.FindTable(name));
+    EXPECT_TRUE(t.properties.has_value());
+    EXPECT_NE(t.properties->header.kind, jet::kLongValueInline);
+    return t.row.page.value() * page_size + t.row.offset +
+           t.properties->row_begin;
   };
   const std::size_t from = header_at("Table4");
   const std::size_t to = header_at("Table3");
@@ -158,6 +168,58 @@ TEST(SharedBlobTest, WritesToEitherTableAreRefusedAndNothingIsWritten) {
   AzlResult other = RunAzl(*engine, {"set", copy.str(), "--allow", "--text", "Table1"});
   EXPECT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(RunAzl(*engine, {"fields", copy.str(), "Table4"}).out, table4);
+}
+
+// Marks a file read-only for as long as it lives: on Windows its read-only
+// attribute, on POSIX no write bit at all. Either stops every user, root
+// and administrators included (Wine run as root opens such a file for
+// writing, so the engine looks at the mark itself).
+class ReadOnlyMark {
+ public:
+  explicit ReadOnlyMark(const fs::path& path) : path_(path) { Set(true); }
+  ~ReadOnlyMark() { Set(false); }  // so that the scratch folder can go
+  ReadOnlyMark(const ReadOnlyMark&) = delete;
+  ReadOnlyMark& operator=(const ReadOnlyMark&) = delete;
+
+ private:
+  void Set(bool read_only) {
+#ifdef _WIN32
+    SetFileAttributesW(path_.c_str(), read_only ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+#else
+    const fs::perms perms =
+        read_only ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(path_, perms, fs::perm_options::replace);
+#endif
+  }
+
+  fs::path path_;
+};
+
+TEST(ReadOnlyFileTest, AFileMarkedReadOnlyIsListedAndEveryWriteRefused) {
+  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
+  const ReadOnlyMark mark(copy.path());
+  const std::string before = ReadFileBytes(copy.path());
+  std::unique_ptr<DBEngine> engine = NewJetEngine();
+
+  AzlResult fields = RunAzl(*engine, {"fields", copy.str(), "Bare"});
+  EXPECT_EQ(fields.status, 0) << fields.err;
+  EXPECT_EQ(fields.out, "Bare\tTitle\tTEXT\tFalse\nBare\tBody\tMEMO\tFalse\n");
+  EXPECT_EQ(fields.err, "");
+
+  const std::vector<std::vector<std::string>> kWrites = {
+      {"set", copy.str(), "--allow", "--text"},
+      {"flip", copy.str(), "Bare", "Title"},
+  };
+  for (const auto& args : kWrites) {
+    SCOPED_TRACE(args[0]);
+    AzlResult run = RunAzl(*engine, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with("(error 3027)\n")) << run.err;
+  }
+  EXPECT_EQ(ReadFileBytes(copy.path()), before);
+  // A read-only open takes no place in the lock file, so makes none.
+  EXPECT_FALSE(fs::exists(fs::path(copy.path()).replace_extension(".ldb")));
 }
 
 }  // namespace

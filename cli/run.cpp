@@ -152,8 +152,9 @@ const char* UsageText() {
 int Run(std::span<const std::string> args, const Environment& env) {
   ParseResult parsed = ParseArgs(args);
   if (!parsed.invocation) {
-    env.err << "azl: " << EscapedMessage(parsed.error) << '\n'
-            << kSynopsis << "Run 'azl --help' for more.\n";
+    // One piece, so that the usage goes out in one write with its error.
+    env.err << "azl: " + EscapedMessage(parsed.error) + '\n' + kSynopsis +
+                   "Run 'azl --help' for more.\n";
     return kExitUsage;
   }
   const Invocation& inv = *parsed.invocation;

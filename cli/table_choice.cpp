@@ -1,6 +1,7 @@
 #include "cli/table_choice.h"
 
-#include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace azl::cli {
 
@@ -22,13 +23,15 @@ std::vector<std::shared_ptr<TableDef>> ChosenTables(Database& db,
 }
 
 void KeepFirstOfEach(std::vector<std::shared_ptr<TableDef>>& tables) {
+  // A set of the names kept, not a search through them: a command line may
+  // name tens of thousands of tables.
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(tables.size());
   std::vector<std::shared_ptr<TableDef>> kept;
   kept.reserve(tables.size());
   for (std::shared_ptr<TableDef>& table : tables) {
-    const bool again = std::any_of(kept.begin(), kept.end(), [&](const auto& earlier) {
-      return earlier->Name() == table->Name();
-    });
-    if (!again) kept.push_back(std::move(table));
+    // The name lives as long as the table, which `kept` holds.
+    if (seen.insert(table->Name()).second) kept.push_back(std::move(table));
   }
   tables = std::move(kept);
 }

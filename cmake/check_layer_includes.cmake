@@ -4,13 +4,14 @@ cmake_minimum_required(VERSION 3.25)
 # script at build time:
 #
 #   cmake -DLAYER=format -DALLOWED="format;os;base" -DSOURCES="a.cpp;a.h"
-#         -DSTAMP=out.stamp -P check_layer_includes.cmake
+#         [-DPLATFORM_SOURCES="b.cpp"] -DSTAMP=out.stamp -P check_layer_includes.cmake
 #
 # LAYER is the layer's folder under dbengine/ ("." for the top), ALLOWED the
 # folders it may include from. Any other "dbengine/..." include, an include
 # of a header outside dbengine/ (the engine uses no other part of the
-# project), or a platform header outside the os layer fails the check with
-# file and line. On success the stamp file is written, so the check runs
+# project), or a platform header outside the os layer (and outside the
+# PLATFORM_SOURCES its declaration names) fails the check with file and
+# line. On success the stamp file is written, so the check runs
 # again only when a source changes.
 
 # Headers that belong to the operating system's interface: only the os
@@ -41,7 +42,8 @@ foreach(source IN LISTS SOURCES)
         string(APPEND failures
           "  ${source}: \"${header}\" is outside dbengine/, which the engine does not use\n")
       endif()
-    elseif(line MATCHES "#[ \t]*include[ \t]*<(${platform_regex})>" AND NOT LAYER STREQUAL "os")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<(${platform_regex})>" AND NOT LAYER STREQUAL "os"
+           AND NOT source IN_LIST PLATFORM_SOURCES)
       string(APPEND failures
         "  ${source}: <${CMAKE_MATCH_1}> is a platform header, for the os layer only\n")
     endif()

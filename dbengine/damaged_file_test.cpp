@@ -12,7 +12,6 @@
 #include <string>
 
 #include "dbengine/engine.h"
-#include "dbengine/format/office_crypto.h"
 #include "tests/test_support.h"
 
 namespace azl {
@@ -273,7 +272,6 @@ TEST(OpenProtectionTest, PasswordAndEncryption) {
   // A password given for a file without one is not needed and does no harm.
   EXPECT_EQ(OpenError(DataFile("real/jet4-no-password-sibling.mdb").string(), right), 0);
   // An Office-encrypted .accdb: its encryption password.
-  if (!jet::OfficeEncryptionAvailable()) return;  // a build without libcrypto refuses it
   const std::string encrypted_file = DataFile("real/ace14-agile-encrypted.accdb").string();
   EXPECT_EQ(OpenError(encrypted_file), ErrorNumber::kPasswordRequired);
   EXPECT_EQ(OpenError(encrypted_file, wrong), ErrorNumber::kPasswordRequired);

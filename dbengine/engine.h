@@ -17,9 +17,15 @@
 //
 // Freshness: Field::AllowZeroLength() reflects every write made through any
 // handle of the same Database at once.
+//
+// Engines (the Jet engine, and the in-memory one tests use) implement the
+// pure virtual calls, among them the protected hooks that the public write
+// calls are built on; the rules a write must pass are the interface's own
+// (engine.cpp), so every engine refuses alike.
 #ifndef AZLEDIT_DBENGINE_ENGINE_H_
 #define AZLEDIT_DBENGINE_ENGINE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -82,6 +88,69 @@ class EngineError : public NumberedError {
   using NumberedError::NumberedError;
 };
 
+// What the write rules look at in one field: its name, its type and
+// whether it is calculated. Engines describe their fields this way (the
+// protected hooks below); the rules themselves live in engine.cpp, once.
+struct FieldFacts {
+  std::string_view name;  // UTF-8; valid while the handle that gave it is
+  // For a calculated field the type its column stores, which is not
+  // always its result's: the rules need no more, and reading the result
+  // type may mean reading the table's properties.
+  FieldType type = 0;
+  bool calculated = false;
+};
+
+// Whether a field has AllowZeroLength at all: text and memo fields do,
+// calculated ones (whatever their result type) do not. The one rule, for
+// every engine and every caller (Field::HasAllowZeroLength applies it).
+bool HasAllowZeroLength(const FieldFacts& field);
+
+// How the database a handle belongs to is open, as the write rules need it.
+struct WriteAccess {
+  std::string_view path;
+  bool read_only = false;
+};
+
+// One checked setting: the field by its position among its table's fields
+// (column order), and the value to write.
+struct FieldWrite {
+  std::size_t field = 0;
+  bool value = false;
+};
+
+// Which open database a table handle belongs to (an address that stands
+// for it and that its Database handle gives too), and which of its tables.
+struct TableKey {
+  const void* database = nullptr;
+  std::size_t table = 0;
+};
+
+// A bulk write as the engine receives it: every table's settings already
+// checked, by table and field positions.
+struct BulkWrite {
+  struct Table {
+    std::size_t table = 0;  // TableKey::table
+    std::vector<FieldWrite> writes;
+  };
+  std::vector<Table> tables;  // in the order given
+  // A refusal of the next table follows this write: the tables here are
+  // written all the same, as if set one at a time up to it, and a failure
+  // to give back space after their commits is left unreported, the refusal
+  // being the error the caller sees.
+  bool refusal_follows = false;
+};
+
+// The public write and check calls below are not virtual: each checks the
+// request once, with one order and one set of texts for every engine, and
+// then calls a protected hook that the engine implements. The order:
+//   1. the field exists (kItemNotFound);
+//   2. it is a text or memo field (kInvalidOperation);
+//   3. it is not calculated: it has AllowZeroLength (kInvalidOperation);
+//   4. it is named once (kInvalidOperation);
+//   5. the database is not open read-only (kReadOnly; not for a check);
+//   6. then the engine: damage, an earlier failed write, and what planning
+//      the change meets.
+// A refused request writes nothing.
 class Field {
  public:
   virtual ~Field() = default;
@@ -103,14 +172,19 @@ class Field {
   // reads kFalse, and SetAllowZeroLength on it throws
   // EngineError(kInvalidOperation) and writes nothing. Bulk updates pass
   // such fields over.
-  virtual bool HasAllowZeroLength() const {
-    return Type() == kTypeText || Type() == kTypeMemo;
-  }
+  bool HasAllowZeroLength() const;
 
   // Changes the table's design in the file at once. Any non-zero value
   // means true. Writing the value the field already has (stored) touches
   // nothing.
-  virtual void SetAllowZeroLength(Truth value) = 0;
+  void SetAllowZeroLength(Truth value);
+
+ protected:
+  // The field as the rules see it. Throws for a closed database.
+  virtual FieldFacts Facts() const = 0;
+  virtual WriteAccess Access() const = 0;
+  // Writes the value; the request has passed rules 1-5.
+  virtual void WriteAllowZeroLength(bool value) = 0;
 };
 
 // One field's wanted AllowZeroLength, for setting several at once.
@@ -141,9 +215,8 @@ class TableDef {
   // field has its old or its new value. Names are matched with NamesEqual.
   // A name that is no field of the table (kItemNotFound), a field that is
   // not text or memo, or a field named twice (kInvalidOperation) is an
-  // error, and nothing is written. This default checks the names first,
-  // then sets the fields one at a time.
-  virtual void SetAllowZeroLengths(const std::vector<FieldSetting>& settings);
+  // error, and nothing is written (see the order above Field).
+  void SetAllowZeroLengths(const std::vector<FieldSetting>& settings);
 
   // Throws what SetAllowZeroLengths(settings) would throw before its first
   // write, and writes nothing: a name that is no field of the table, a
@@ -151,7 +224,7 @@ class TableDef {
   // cannot be written safely (damage). SetAllowZeroLengths makes the same
   // checks, so a dry run that calls this refuses what the real run refuses
   // (except a database open read-only, which a dry run may well be).
-  virtual void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings);
+  void CheckAllowZeroLengths(const std::vector<FieldSetting>& settings);
 
   // Reads every row of the table once and counts, for each field that has
   // AllowZeroLength (text and memo, not calculated), in column order, the
@@ -159,6 +232,25 @@ class TableDef {
   // Deleted rows are not counted; a row moved to another page is counted
   // once. Damage in the table's data throws EngineError naming the table.
   virtual std::vector<EmptyValueCount> CountEmptyValues() = 0;
+
+ protected:
+  friend class Database;  // a bulk write checks its tables through these
+
+  // The position (column order) of the field of that name, matched with
+  // NamesEqual, or nothing; and the field at a position as the rules see
+  // it. Both throw for a closed database or damage in the table's design.
+  virtual std::optional<std::size_t> FindField(std::string_view name) = 0;
+  virtual FieldFacts DescribeField(std::size_t position) = 0;
+  virtual WriteAccess Access() const = 0;
+  virtual TableKey Key() const = 0;
+  // Writes the settings as one change; they have passed rules 1-5.
+  virtual void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) = 0;
+  // Plans the same change and drops it: rule 6 without writing.
+  virtual void PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) = 0;
+
+ private:
+  // Rules 1-4 for the settings: the fields they name, by position.
+  std::vector<FieldWrite> CheckedWrites(const std::vector<FieldSetting>& settings);
 };
 
 // One table's wanted settings, for setting fields of many tables at once.
@@ -198,17 +290,23 @@ class Database {
   // of thousands of tables costs little more than one of a few. After a
   // crash each field has its old or its new value. The tables are taken in
   // order; when one of them is refused (TableDef::SetAllowZeroLengths'
-  // errors), the tables before it are written and it and the ones after are
-  // not, as if they had been set one at a time up to it. This default sets
-  // them one at a time.
-  virtual void SetAllowZeroLengths(const std::vector<TableSettings>& tables) {
-    for (const TableSettings& t : tables) t.table->SetAllowZeroLengths(t.settings);
-  }
+  // errors, or a table of another database: kInvalidOperation), the tables
+  // before it are written and it and the ones after are not, as if they
+  // had been set one at a time up to it.
+  void SetAllowZeroLengths(const std::vector<TableSettings>& tables);
 
   // Empty, or why what is read may change meanwhile: a database opened
   // read-only while another program has it open (or may have it open, as
   // far as its lock file tells) opens all the same, with this note.
   virtual std::string SharingNote() const { return {}; }
+
+ protected:
+  // The address its tables' keys carry (TableKey::database).
+  virtual const void* Identity() const = 0;
+  // Writes the tables' changes, sharing their syncs; each table's request
+  // has passed rules 1-5. A refusal of the engine's own (rule 6) stops the
+  // write at that table, the ones before it written.
+  virtual void WriteBulk(const BulkWrite& bulk) = 0;
 };
 
 struct OpenOptions {

@@ -224,6 +224,58 @@ TEST_P(EngineContractTest, RefusedWritesChangeNothing) {
   }
 }
 
+// The refusals are the interface's own (engine.cpp), so every engine gives
+// them in one order with one text: what the fields are, then how the
+// database is open; a refused write changes nothing.
+TEST_P(EngineContractTest, RefusalsComeInOneOrderWithOneText) {
+  struct Case {
+    const char* what;
+    bool read_only;
+    const char* field;  // a single field's write, or nullptr for the batch
+    std::vector<FieldSetting> batch;
+    int error;
+    std::string text;  // "{path}" stands for the database's path
+  };
+  const Case kCases[] = {
+      {"an unknown name before read-only", true, nullptr, {{"City", kTrue}, {"Nope", kTrue}},
+       ErrorNumber::kItemNotFound, "No field named 'Nope' in table 'Customers'."},
+      {"the kind before read-only", true, "ID", {}, ErrorNumber::kInvalidOperation,
+       "AllowZeroLength applies to text and memo fields only, not to ID."},
+      {"the kind before named twice", false, nullptr, {{"ID", kTrue}, {"id", kTrue}},
+       ErrorNumber::kInvalidOperation,
+       "AllowZeroLength applies to text and memo fields only, not to ID."},
+      {"named twice before read-only", true, nullptr, {{"City", kTrue}, {"CITY", kFalse}},
+       ErrorNumber::kInvalidOperation, "The field CITY is named twice."},
+      {"read-only, a table's write", true, nullptr, {{"City", kTrue}}, ErrorNumber::kReadOnly,
+       "The database '{path}' is open read-only; Customers cannot be changed."},
+      {"read-only, a field's write", true, "City", {}, ErrorNumber::kReadOnly,
+       "The database '{path}' is open read-only; City cannot be changed."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text;
+    if (const auto at = text.find("{path}"); at != std::string::npos) {
+      text.replace(at, 6, subject_->path());
+    }
+    const std::string before = subject_->Fingerprint();
+    auto db = Open(c.read_only);
+    auto table = db->FindTableDef("Customers");
+    try {
+      if (c.field != nullptr) {
+        FieldOf(*table, c.field)->SetAllowZeroLength(kTrue);
+      } else {
+        table->SetAllowZeroLengths(c.batch);
+      }
+      ADD_FAILURE() << "not refused";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), c.error);
+      EXPECT_EQ(e.text(), text);
+    }
+    db->Close();
+    EXPECT_EQ(subject_->Fingerprint(), before);
+  }
+}
+
 TEST_P(EngineContractTest, ABatchMatchesNamesIgnoringCase) {
   {
     auto db = Open();
@@ -357,8 +409,13 @@ TEST_P(CalculatedFieldContractTest, ReadsFalseAndRefusesEveryWrite) {
       EXPECT_FALSE(field->HasAllowZeroLength());
       EXPECT_EQ(field->AllowZeroLength(), kFalse);
       EXPECT_FALSE(field->AllowZeroLengthStored());
-      EXPECT_EQ(ErrorOf([&] { field->SetAllowZeroLength(kTrue); }),
-                ErrorNumber::kInvalidOperation);
+      try {
+        field->SetAllowZeroLength(kTrue);
+        ADD_FAILURE() << "not refused";
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::kInvalidOperation);
+        EXPECT_EQ(e.text(), "The calculated field " + field->Name() + " has no AllowZeroLength.");
+      }
       EXPECT_EQ(ErrorOf([&] {
                   table->SetAllowZeroLengths({{"FirstName", kFalse}, {field->Name(), kTrue}});
                 }),

@@ -151,7 +151,7 @@ TEST_P(FixtureOracleTest, TablesFieldsAndAllowZeroLengthMatchTheOracle) {
   // local table, so compare against ours without the flagged ones.
   std::set<std::string> ours;
   for (std::size_t i = 0; i < state.table_count(); ++i) {
-    if ((state.table(i).catalog.flags & 0x80000002u) == 0) ours.insert(state.table(i).catalog.name);
+    if ((state.table(i).flags & 0x80000002u) == 0) ours.insert(state.table(i).name);
   }
   std::set<std::string> theirs;
   for (const auto& [name, cols] : oracle.tables) theirs.insert(name);

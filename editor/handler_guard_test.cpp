@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "dbengine/testing/memory_engine.h"
-#include "editor/test_window.h"
+#include "editor/testing/test_window.h"
 
 namespace azl::testing {
 namespace {

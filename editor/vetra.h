@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dbengine/engine.h"
 #include "editor/controls.h"
@@ -36,6 +37,14 @@ inline constexpr ModeCode kModeTextAndMemo = 1;
 inline constexpr ModeCode kModeText = 10;
 inline constexpr ModeCode kModeMemo = 12;
 inline constexpr ModeCode kModePick = 90;
+
+// A file given to the window rather than chosen in its dialog: a program
+// argument, or a file dropped on the window. Whether the name is a folder is
+// the platform's to tell.
+struct GivenFile {
+  std::string path;  // full
+  bool folder = false;
+};
 
 // The controls the logic touches. ZLF1 and ZLF2 are the kind boxes ZLF(1)
 // "TEXT FIELDS" and ZLF(2) "MEMO FIELDS".
@@ -76,6 +85,10 @@ class Vetra {
   void ClosBtn_Click();
   void ExitPrg_Click();
   void RTB1_MouseUp(int button, int shift, int x, int y);
+  // Files given to the window (the program's arguments, or a drop): one
+  // file is opened exactly as "OPEN " opens a file chosen in the dialog;
+  // several files, or a folder, get a plain word and change nothing.
+  void OpenGivenFiles(const std::vector<GivenFile>& files);
 
   // Procedures the handlers share.
   void ModeFromBoxes();
@@ -138,6 +151,10 @@ class Vetra {
   // command goes on. Returns whether the step succeeded.
   template <class F>
   static bool Step(ErrorState& state, F&& step);
+
+  // The open command, with the file chosen in the dialog, or given (the
+  // name takes the dialog's place: no dialog shows).
+  void OpenCommand(const std::string* given);
 
   // Db, or EngineError(kObjectClosed) when no handle is held.
   Database& OpenDbOrThrow();

@@ -1,4 +1,6 @@
 // Opening and closing a database: the only handler that looks at errors.
+// A file can be chosen in the dialog ("OPEN ") or given to the window (a
+// program argument, a drop); both go through the one open command.
 //
 // From the dialog on, the open command continues past every failing step and
 // keeps the last failure (number and text) in an error state, which it
@@ -16,6 +18,8 @@ namespace azl {
 namespace {
 constexpr std::string_view kCancelPrefix = "Cancel";
 constexpr char kBadPathLine[] = "Path/Filename incorrect";
+constexpr char kOneFileAtATime[] = "Please give one database file at a time.";
+constexpr char kFolderGiven[] = "This is a folder. Please give one database file.";
 
 // What is wrong with a file the engine would not open, in words for the
 // person who chose it. The engine's own text (which names pages and offsets)
@@ -60,6 +64,24 @@ bool Vetra::Step(ErrorState& state, F&& step) {
 
 void Vetra::OpenDb_Click() {
   HandlerScope scope(*this);
+  OpenCommand(nullptr);
+}
+
+void Vetra::OpenGivenFiles(const std::vector<GivenFile>& files) {
+  HandlerScope scope(*this);
+  if (files.empty()) return;
+  if (files.size() > 1) {
+    c_.Msg.Show(kOneFileAtATime);
+    return;
+  }
+  if (files.front().folder) {
+    c_.Msg.Show(files.front().path + "\n\n" + kFolderGiven);
+    return;
+  }
+  OpenCommand(&files.front().path);
+}
+
+void Vetra::OpenCommand(const std::string* given) {
   if (InitFile.empty()) InitFile = c_.Dlg.FileName();
 
   // The window shows the file chosen last: close it and clear the window
@@ -74,8 +96,14 @@ void Vetra::OpenDb_Click() {
     c_.Lbx.Clear();
   }
 
+  // A given name is what the dialog would have returned: the dialog keeps
+  // it as its file name from here on, as it keeps a chosen one.
   ErrorState state;
-  Step(state, [&] { c_.Dlg.ShowOpen(); });
+  if (given != nullptr) {
+    Step(state, [&] { c_.Dlg.SetFileName(*given); });
+  } else {
+    Step(state, [&] { c_.Dlg.ShowOpen(); });
+  }
   if (std::string_view(state.text).substr(0, kCancelPrefix.size()) == kCancelPrefix) {
     Step(state, [&] { CanclBtn_Click(); });
     return;

@@ -7,7 +7,7 @@
 
 #include "dbengine/testing/memory_engine.h"
 #include "editor/handler_guard.h"
-#include "editor/test_window.h"
+#include "editor/testing/test_window.h"
 
 namespace azl::testing {
 namespace {

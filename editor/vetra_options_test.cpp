@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dbengine/testing/memory_engine.h"
-#include "editor/test_window.h"
+#include "editor/testing/test_window.h"
 
 namespace azl::testing {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "dbengine/testing/memory_engine.h"
-#include "editor/test_window.h"
+#include "editor/testing/test_window.h"
 
 namespace azl::testing {
 namespace {

@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
-#include "dbengine/format/office_crypto.h"
-#include "editor/test_window.h"
+#include "editor/testing/test_window.h"
 #ifndef _WIN32
 #include "tests/lock_holder_process.h"
 #endif
@@ -297,7 +296,6 @@ TEST_F(RealEngineOpenTest, UpdateOverTablesWithoutBlobsOnFullCatalogPages) {
 
 // An Office-encrypted .accdb asks for its password the same way.
 TEST_F(RealEngineOpenTest, OfficeEncryptedFileOpensWithTheRightAnswerOnly) {
-  if (!azl::jet::OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   ScratchCopy copy(DataFile("real/ace14-agile-encrypted.accdb"));
   const std::string path = copy.str();
   const std::string before = ReadFileBytes(copy.path());

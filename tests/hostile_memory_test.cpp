@@ -95,10 +95,10 @@ Model LoadModel() {
     m.pages.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                          bytes.begin() + static_cast<std::ptrdiff_t>(at + page_size));
   }
-  const jet::TableState& t = db.table(*db.FindTable(kModelTable));
-  const jet::RowLocation& loc = t.catalog.row;
-  if (loc.via_overflow || !t.catalog.properties ||
-      t.catalog.properties->header.kind == jet::kLongValueInline || db.header().page_key != 0) {
+  const jet::CatalogTable& t = db.table(*db.FindTable(kModelTable));
+  const jet::RowLocation& loc = t.row;
+  if (loc.via_overflow || !t.properties ||
+      t.properties->header.kind == jet::kLongValueInline || db.header().page_key != 0) {
     throw std::runtime_error("the model table is not as the generators expect");
   }
   const ByteVec& page = m.pages[loc.page.value()];
@@ -111,9 +111,9 @@ Model LoadModel() {
   m.name_at = (*name)->offset;
   m.name_chars = (*name)->length / 2;
   if (m.row[m.name_at] == 0xFF) throw std::runtime_error("the model's name is compressed");
-  m.lvprop_at = t.catalog.properties->row_begin;
-  m.blob = db.Properties(*db.FindTable(kModelTable))->bytes();
-  m.tdef_page = t.catalog.tdef_page.value();
+  m.lvprop_at = t.properties->row_begin;
+  m.blob = db.Properties(*db.FindTable(kModelTable)).value()->bytes();
+  m.tdef_page = t.tdef_page.value();
   auto map = jet::ReadUsageMap(db.pages(), catalog.definition.owned_map);
   for (jet::PageNo p : *map) m.catalog_pages.push_back(p.value());
   return m;
@@ -183,22 +183,21 @@ class Builder {
 
   // A long-value chain holding bytes, one row to a page; returns its first
   // row. The last row points at `then` (nothing: the chain ends).
-  jet::RowPointer AddChain(const ByteVec& bytes, jet::RowPointer then = {jet::PageNo(0), 0}) {
+  jet::RowPointer AddChain(const ByteVec& bytes, jet::RowPointer then = {jet::PageNo(0), jet::RowNo(0)}) {
     const std::size_t chunk = page_size() - layout().data_row_table - 2 - 4;
     const std::size_t count = (bytes.size() + chunk - 1) / chunk;
     const std::uint32_t first = next_page();
     for (std::size_t i = 0; i < count; ++i) {
       ByteVec row(4);
-      const jet::RowPointer next =
-          i + 1 < count ? jet::RowPointer{jet::PageNo(first + static_cast<std::uint32_t>(i) + 1), 0}
-                        : then;
+      const jet::PageNo next_page(first + static_cast<std::uint32_t>(i) + 1);
+      const jet::RowPointer next = i + 1 < count ? jet::RowPointer{next_page, jet::RowNo(0)} : then;
       Store32(row.data(), next.Encode());
       const std::size_t begin = i * chunk;
       row.insert(row.end(), bytes.begin() + static_cast<std::ptrdiff_t>(begin),
                  bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), begin + chunk)));
       Add(jet::testing::DataPageImage(layout(), jet::kLvalOwner, {{row}}));
     }
-    return {jet::PageNo(first), 0};
+    return {jet::PageNo(first), jet::RowNo(0)};
   }
 
   // Points the catalog's page map (or, with `tdef`, that definition's) at a
@@ -218,7 +217,7 @@ class Builder {
     for (std::size_t k = 0; k < slots; ++k) Store32(&map[1 + 4 * k], bitmap_page);
     const std::uint32_t map_page = Add(jet::testing::DataPageImage(layout(), 0, {{map}}));
     Store32(&page(tdef)[layout().tdef_owned_map],
-            jet::RowPointer{jet::PageNo(map_page), 0}.Encode());
+            jet::RowPointer{jet::PageNo(map_page), jet::RowNo(0)}.Encode());
   }
 
   // A definition chain of `count` pages from a new page: the model's
@@ -316,7 +315,7 @@ void BlobsShareATail(const fs::path& path) {
     const std::size_t count = jet::Load16(&b.page(p)[b.layout().data_row_count]);
     for (std::size_t r = 0; r < count; ++r, ++i) {
       b.SetLongValueHeader(rows[i], blob.size(), jet::kLongValueChain,
-                           {jet::PageNo(p), static_cast<std::uint8_t>(r)});
+                           {jet::PageNo(p), jet::RowNo(static_cast<std::uint8_t>(r))});
     }
   }
   b.MapCatalog(b.AddRows(jet::kCatalogTableDefPage, rows));

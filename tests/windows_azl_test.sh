@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # azl.exe, cross-built for Windows and run under Wine, against the native
 # azl: `fields` on every database in the test data prints the same bytes to
-# both streams and exits the same; `set` writes the same bytes, and mdbtools
-# reads the new values from the copy azl.exe changed.
+# both streams and exits the same, the Office-encrypted ones with their
+# passwords (CNG under Wine, libcrypto natively) and without (both refuse
+# alike); `set` writes the same bytes, plain and encrypted, and the new
+# values read back (through mdbtools too, where it can read the file).
 # Usage: windows_azl_test.sh WINE-RUN AZL.EXE NATIVE-AZL TEST-DATA-DIR
 set -u
 wine_run="$1"
@@ -31,27 +33,32 @@ run_both() {
 
 mapfile -t databases < <(find "$data" -type f \( -name '*.mdb' -o -name '*.accdb' \) | sort)
 if [ "${#databases[@]}" -eq 0 ]; then fail "no databases under $data"; fi
-for db in "${databases[@]}"; do
-  case "$db" in
-    # Office-encrypted .accdb files: the Windows build has no crypto library
-    # and must refuse them plainly (error 3170), nothing more.
-    *encrypted*.accdb)
-      "$wine_run" "$azl_exe" fields "$db" >"$tmp/win.out" 2>"$tmp/win.err" </dev/null
-      rc=$?
-      if [ "$rc" -ne 1 ] || ! grep -q '(error 3170)' "$tmp/win.err"; then
-        fail "azl.exe fields $db: expected a 3170 refusal, got exit $rc: $(head -c 200 "$tmp/win.err")"
-      fi
-      ;;
-    *) run_both fields "$db" ;;
-  esac
+for db in "${databases[@]}"; do run_both fields "$db"; done
+
+# The password comes from the environment on both. One file per kind of
+# password: Jet 4's database password, then each Office encryption
+# (tests/data/real/README.md): CryptoAPI RC4 with a 40-bit and a 128-bit
+# key, CryptoAPI AES-256, agile AES-128.
+protected=(
+  "real/jet4-password-protected.mdb:password"
+  "real/ace12-office-encrypted-rc4.accdb:Test123"
+  "real/ace14-agile-encrypted.accdb:password"
+  "real/ace14-office-encrypted-nonstandard-provider.accdb:password"
+  "real/ace14-office-encrypted-agile.accdb:Test123"
+)
+for entry in "${protected[@]}"; do
+  AZL_PASSWORD="${entry#*:}" run_both fields "$data/${entry%%:*}"
+  AZL_PASSWORD="${entry#*:}" run_both fields --count "$data/${entry%%:*}"
 done
-# The password comes from the environment on both.
-AZL_PASSWORD=password run_both fields "$data/real/jet4-password-protected.mdb"
 
 # A set on copies: the two files come out byte for byte the same, and
-# mdbtools sees AllowZeroLength on every text field of the one azl.exe wrote.
-for db in "$data/generated/no-props-jet4.mdb" "$data/real/jet4-4-tables-azl-mixed.mdb" \
-          "$data/real/jet3-4-tables-azl-mixed.mdb"; do
+# mdbtools sees AllowZeroLength on every text field of the one azl.exe wrote
+# (where it can: it reads no Office-encrypted file).
+for entry in "generated/no-props-jet4.mdb:" "real/jet4-4-tables-azl-mixed.mdb:" \
+             "real/jet3-4-tables-azl-mixed.mdb:" "${protected[@]:1}"; do
+  db="$data/${entry%%:*}"
+  password="${entry#*:}"
+  if [ -n "$password" ]; then export AZL_PASSWORD="$password"; else unset AZL_PASSWORD; fi
   name="$(basename "$db")"
   cp "$db" "$tmp/linux-$name"
   cp "$db" "$tmp/win-$name"
@@ -69,6 +76,8 @@ for db in "$data/generated/no-props-jet4.mdb" "$data/real/jet4-4-tables-azl-mixe
   "$native" fields "$tmp/win-$name" >"$tmp/after" </dev/null
   if ! grep -q $'\tTEXT\t' "$tmp/after"; then fail "set $name: no text fields listed"; fi
   if grep -q $'\tTEXT\tFalse$' "$tmp/after"; then fail "set $name: a text field still False"; fi
+  # mdbtools reads no Office-encrypted file.
+  [ -z "$password" ] || continue
   if command -v mdb-prop >/dev/null 2>&1; then
     while IFS=$'\t' read -r table field kind value; do
       [ "$kind" = TEXT ] || continue
@@ -81,6 +90,7 @@ for db in "$data/generated/no-props-jet4.mdb" "$data/real/jet4-4-tables-azl-mixe
     echo "mdbtools not installed: the mdb-prop check is skipped"
   fi
 done
+unset AZL_PASSWORD
 
 if [ "$failures" -eq 0 ]; then echo "azl.exe agrees with azl"; fi
 exit $((failures > 0))

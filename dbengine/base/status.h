@@ -10,6 +10,7 @@
 #ifndef AZLEDIT_DBENGINE_BASE_STATUS_H_
 #define AZLEDIT_DBENGINE_BASE_STATUS_H_
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -42,6 +43,9 @@ enum class Code {
                       // wrote (renamed over, deleted)
   kChangedMeanwhile,  // what looked like damage to a reader is another
                       // program's write under way; reading again may work
+  kClosed,            // the database was closed; its handles do nothing more
+  kWriteFailed,       // an earlier write failed part-way: what this process
+                      // knows of the file may not match it, so no more writes
 };
 
 class Status {
@@ -80,9 +84,19 @@ class Result {
     static const Status kOk;
     return ok() ? kOk : std::get<Status>(v_);
   }
-  T& value() & { return std::get<T>(v_); }
-  const T& value() const& { return std::get<T>(v_); }
-  T&& value() && { return std::get<T>(std::move(v_)); }
+  // REQUIRES: ok().
+  T& value() & {
+    assert(ok());
+    return std::get<T>(v_);
+  }
+  const T& value() const& {
+    assert(ok());
+    return std::get<T>(v_);
+  }
+  T&& value() && {
+    assert(ok());
+    return std::get<T>(std::move(v_));
+  }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }

@@ -33,11 +33,11 @@ std::size_t TableIndex(DatabaseState& s, const char* name) {
 // The file offset of a column's AllowZeroLength value byte, through the
 // blob's physical pieces.
 std::uint64_t ValueByteFileOffset(DatabaseState& s, std::size_t table, const char* column) {
-  const PropertyBlob* blob = s.Properties(table);
+  const PropertyBlob* blob = s.Properties(table).value();
   EXPECT_NE(blob, nullptr);
   auto at = blob->AllowZeroLengthValueOffset(column);
   EXPECT_TRUE(at.has_value());
-  for (const LongValuePiece& p : s.table(table).property_value->pieces) {
+  for (const LongValuePiece& p : s.cache().slot(table).property_value->pieces) {
     if (*at >= p.blob_begin && *at < p.blob_end) {
       return static_cast<std::uint64_t>(p.page.value()) * s.pages().page_size() + p.page_offset +
              (*at - p.blob_begin);
@@ -51,10 +51,10 @@ TEST(CatalogTest, Jet4TableRowAndBlobLocations) {
   auto s = OpenState("real/jet4-4-tables-azl-mixed.mdb");
   ASSERT_TRUE(s);
   const std::size_t t1 = TableIndex(*s, "Table1");
-  const CatalogTable& c = s->table(t1).catalog;
+  const CatalogTable& c = s->table(t1);
   EXPECT_EQ(c.tdef_page, PageNo(24));
   EXPECT_EQ(c.row.slot_page, PageNo(14));
-  EXPECT_EQ(c.row.slot_row, 17);
+  EXPECT_EQ(c.row.slot_row, RowNo(17));
   EXPECT_FALSE(c.row.via_overflow);
   EXPECT_EQ(c.row.length, 87);
   ASSERT_TRUE(c.properties);
@@ -64,18 +64,18 @@ TEST(CatalogTest, Jet4TableRowAndBlobLocations) {
   EXPECT_EQ(c.properties->header.length, 2194u);
   EXPECT_EQ(c.properties->header.kind, kLongValueSingleRow);
   EXPECT_EQ(c.properties->header.first.page, PageNo(29));
-  EXPECT_EQ(c.properties->header.first.row, 0);
+  EXPECT_EQ(c.properties->header.first.row, RowNo(0));
 
   EXPECT_EQ(ValueByteFileOffset(*s, t1, "A"), 121899u);
-  const auto& pieces = s->table(t1).property_value->pieces;
+  const auto& pieces = s->cache().slot(t1).property_value->pieces;
   ASSERT_EQ(pieces.size(), 1u);
   EXPECT_EQ(pieces[0].page_offset, 1902u);
 
   // Table2's blob: a chain of 16175 bytes through pages 703..706, with the
   // first page's stamp copied into the header.
   const std::size_t t2 = TableIndex(*s, "Table2");
-  ASSERT_NE(s->Properties(t2), nullptr);
-  const LongValue& v = *s->table(t2).property_value;
+  ASSERT_NE(s->Properties(t2).value(), nullptr);
+  const LongValue& v = *s->cache().slot(t2).property_value;
   EXPECT_EQ(v.header.kind, kLongValueChain);
   EXPECT_EQ(v.header.length, 16175u);
   EXPECT_EQ(v.header.stamp, 0x5c979b98u);
@@ -102,9 +102,9 @@ TEST(CatalogTest, Jet4LongValueMapsAndGlobalMap) {
   const LongValueColumnMaps* maps = cat.definition.FindLongValueMaps(cat.lvprop->number);
   ASSERT_NE(maps, nullptr);
   EXPECT_EQ(maps->owned.page, PageNo(6));
-  EXPECT_EQ(maps->owned.row, 10);
+  EXPECT_EQ(maps->owned.row, RowNo(10));
   EXPECT_EQ(maps->free.page, PageNo(6));
-  EXPECT_EQ(maps->free.row, 11);
+  EXPECT_EQ(maps->free.row, RowNo(11));
 
   // LvProp's own map lists the blob pages of the tables above.
   auto owned = ReadUsageMap(s->pages(), maps->owned);
@@ -128,18 +128,18 @@ TEST(CatalogTest, Jet3TableBlobLocation) {
   auto s = OpenState("real/jet3-4-tables-azl-mixed.mdb");
   ASSERT_TRUE(s);
   const std::size_t t1 = TableIndex(*s, "Table1");
-  ASSERT_NE(s->Properties(t1), nullptr);
-  const LongValue& v = *s->table(t1).property_value;
+  ASSERT_NE(s->Properties(t1).value(), nullptr);
+  const LongValue& v = *s->cache().slot(t1).property_value;
   EXPECT_EQ(v.header.length, 1040u);
   EXPECT_EQ(v.header.first.page, PageNo(20));
-  EXPECT_EQ(v.header.first.row, 8);
+  EXPECT_EQ(v.header.first.row, RowNo(8));
   EXPECT_EQ(ValueByteFileOffset(*s, t1, "A"), 42283u);
   // Table2's blob: a chain of 2036-byte rows with a zero stamp.
   const std::size_t t2 = TableIndex(*s, "Table2");
-  ASSERT_NE(s->Properties(t2), nullptr);
-  EXPECT_EQ(s->table(t2).property_value->header.kind, kLongValueChain);
-  EXPECT_EQ(s->table(t2).property_value->header.stamp, 0u);
-  EXPECT_EQ(s->table(t2).property_value->pieces.size(), 5u);
+  ASSERT_NE(s->Properties(t2).value(), nullptr);
+  EXPECT_EQ(s->cache().slot(t2).property_value->header.kind, kLongValueChain);
+  EXPECT_EQ(s->cache().slot(t2).property_value->header.stamp, 0u);
+  EXPECT_EQ(s->cache().slot(t2).property_value->pieces.size(), 5u);
 
   // Section 7 is found after the index sections in the Jet 3 layout too.
   std::set<std::uint16_t> columns;
@@ -151,15 +151,15 @@ TEST(CatalogTest, TablesWithoutOrWithInlineBlobs) {
   auto s = OpenState("generated/no-props-jet4.mdb");
   ASSERT_TRUE(s);
   const std::size_t bare = TableIndex(*s, "Bare");
-  EXPECT_FALSE(s->table(bare).catalog.properties.has_value());
-  EXPECT_EQ(s->Properties(bare), nullptr);
+  EXPECT_FALSE(s->table(bare).properties.has_value());
+  EXPECT_EQ(s->Properties(bare).value(), nullptr);
   const std::size_t only = TableIndex(*s, "OnlyRequired");
-  ASSERT_NE(s->Properties(only), nullptr);
-  const LongValue& v = *s->table(only).property_value;
+  ASSERT_NE(s->Properties(only).value(), nullptr);
+  const LongValue& v = *s->cache().slot(only).property_value;
   EXPECT_EQ(v.header.kind, kLongValueInline);
   ASSERT_EQ(v.pieces.size(), 1u);
   // The inline piece sits in the catalog row itself, after the header.
-  const CatalogTable& c = s->table(only).catalog;
+  const CatalogTable& c = s->table(only);
   EXPECT_EQ(v.pieces[0].page, c.row.page);
   EXPECT_EQ(v.pieces[0].page_offset, c.row.offset + c.properties->row_begin + 12);
 }
@@ -173,7 +173,7 @@ TEST(CatalogTest, OverflowCatalogRowsAreFollowed) {
   ASSERT_TRUE(s.ok()) << s.status().message();
   int via_overflow = 0;
   for (std::size_t i = 0; i < (*s)->table_count(); ++i) {
-    const RowLocation& r = (*s)->table(i).catalog.row;
+    const RowLocation& r = (*s)->table(i).row;
     if (r.via_overflow) {
       ++via_overflow;
       EXPECT_NE(r.page, r.slot_page);
@@ -186,11 +186,11 @@ TEST(CatalogTest, InvalidatedPropertiesAreReadAgain) {
   auto s = OpenState("real/jet4-4-tables-azl-mixed.mdb");
   ASSERT_TRUE(s);
   const std::size_t t1 = TableIndex(*s, "Table1");
-  const PropertyBlob* before = s->Properties(t1);
+  const PropertyBlob* before = s->Properties(t1).value();
   ASSERT_NE(before, nullptr);
   s->InvalidateProperties(t1);
-  EXPECT_FALSE(s->table(t1).properties_loaded);
-  const PropertyBlob* after = s->Properties(t1);
+  EXPECT_FALSE(s->cache().slot(t1).properties_loaded);
+  const PropertyBlob* after = s->Properties(t1).value();
   ASSERT_NE(after, nullptr);
   EXPECT_EQ(after->AllowZeroLength("A"), std::optional<bool>(false));
 }

@@ -1,6 +1,7 @@
 #include "dbengine/format/data_page.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "dbengine/base/coding.h"
@@ -73,10 +74,10 @@ Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& p
 
   RowLocation loc;
   loc.slot_page = page.number();
-  loc.slot_row = static_cast<std::uint8_t>(row);
+  loc.slot_row = RowNo(static_cast<std::uint8_t>(row));
   DataPage here = page;
   RowSlot s = *slot;
-  std::uint8_t row_no = static_cast<std::uint8_t>(row);
+  RowNo row_no = loc.slot_row;
   for (int hop = 0; s.overflow(); ++hop) {
     if (hop == kMaxOverflowHops) {
       return Corrupt(here.number().value(), s.start, "overflow row chain (too long or a loop)");
@@ -90,7 +91,7 @@ Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& p
     if (target->owner() != page.owner()) {
       return Corrupt(to.page.value(), kDataPageOwner, "overflow row target (page of another table)");
     }
-    auto ts = target->Slot(to.row);
+    auto ts = target->Slot(to.row.value());
     if (!ts.ok()) return ts.status();
     here = *target;
     s = *ts;
@@ -104,12 +105,12 @@ Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& p
   return std::optional<RowData>(RowData{loc, here.image()});
 }
 
-Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, std::uint8_t row, const char* what) {
+Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, RowNo row, const char* what) {
   auto image = pages.Read(page);
   if (!image.ok()) return image.status();
   auto data_page = DataPage::Parse(*image, page, pages.layout());
   if (!data_page.ok()) return data_page.status();
-  auto data = ReadTableRow(pages, *data_page, row);
+  auto data = ReadTableRow(pages, *data_page, row.value());
   if (!data.ok()) return data.status();
   if (!*data) return Corrupt(page.value(), -1, std::string(what) + " row (deleted)");
   return std::move(**data);
@@ -120,7 +121,7 @@ Result<RowData> ReadRowAt(PageSource& pages, RowPointer where, const char* what)
   if (!image.ok()) return image.status();
   auto page = DataPage::Parse(*image, where.page, pages.layout());
   if (!page.ok()) return page.status();
-  auto s = page->Slot(where.row);
+  auto s = page->Slot(where.row.value());
   if (!s.ok()) return Corrupt(where.page.value(), -1, std::string(what) + " row pointer");
   RowLocation loc;
   loc.slot_page = loc.page = where.page;
@@ -217,14 +218,15 @@ bool HasRoomFor(const PageImage& page, const FormatLayout& layout, std::size_t l
          FreeSpace(page, layout) >= length + 2;
 }
 
-std::uint8_t AppendRow(PageImage& page, const FormatLayout& layout, Bytes row) {
+RowNo AppendRow(PageImage& page, const FormatLayout& layout, Bytes row) {
+  assert(HasRoomFor(page, layout, row.size()));
   const std::uint16_t rows = RowCount(page, layout);
   const std::size_t start = LowestRowStart(page, layout) - row.size();
   std::memcpy(&page[start], row.data(), row.size());
   SetEntry(page, layout, rows, static_cast<std::uint16_t>(start));
   Store16(&page[layout.data_row_count], static_cast<std::uint16_t>(rows + 1));
   AddToFreeSpace(page, -static_cast<std::ptrdiff_t>(row.size() + 2));
-  return static_cast<std::uint8_t>(rows);
+  return RowNo(static_cast<std::uint8_t>(rows));
 }
 
 Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,

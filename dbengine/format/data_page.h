@@ -62,13 +62,13 @@ RowExtent RowExtentOf(Bytes page, const FormatLayout& layout, std::size_t i);
 
 struct RowPointer {
   PageNo page;
-  std::uint8_t row = 0;
+  RowNo row;
 
   static RowPointer Decode(std::uint32_t raw) {
-    return RowPointer{PageNo(raw >> 8), static_cast<std::uint8_t>(raw & 0xFF)};
+    return RowPointer{PageNo(raw >> 8), RowNo(static_cast<std::uint8_t>(raw & 0xFF))};
   }
-  std::uint32_t Encode() const { return (page.value() << 8) | row; }
-  bool is_null() const { return page.value() == 0 && row == 0; }
+  std::uint32_t Encode() const { return (page.value() << 8) | row.value(); }
+  bool is_null() const { return page.value() == 0 && row.value() == 0; }
 };
 
 // One slot of the row-offset table with its extent.
@@ -120,10 +120,10 @@ class DataPage {
 // (page, row) instead.
 struct RowLocation {
   PageNo slot_page;
-  std::uint8_t slot_row = 0;
+  RowNo slot_row;
   bool via_overflow = false;
   PageNo page;              // where the bytes are
-  std::uint8_t row = 0;
+  RowNo row;
   std::uint16_t offset = 0;  // of the row's first byte in that page
   std::uint16_t length = 0;
 };
@@ -145,7 +145,7 @@ Result<std::optional<RowData>> ReadTableRow(PageSource& pages, const DataPage& p
 // Reads the row whose slot is row `row` of page `page`, following an
 // overflow pointer as ReadTableRow does. A deleted slot is damage here: the
 // caller holds the slot as a live row's.
-Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, std::uint8_t row, const char* what);
+Result<RowData> ReadRowBySlot(PageSource& pages, PageNo page, RowNo row, const char* what);
 
 // Reads the row a pointer names on a data page, flags ignored: long-value
 // rows and usage-map rows are reached only through pointers.
@@ -174,7 +174,7 @@ bool HasRoomFor(const PageImage& page, const FormatLayout& layout, std::size_t l
 
 // Appends a row after the last one and returns its number.
 // REQUIRES: HasRoomFor(page, layout, row.size()).
-std::uint8_t AppendRow(PageImage& page, const FormatLayout& layout, Bytes row);
+RowNo AppendRow(PageImage& page, const FormatLayout& layout, Bytes row);
 
 // Replaces row `row`'s bytes by `bytes`, which may be longer: the rows
 // below it move down to make room. Fails (kCannotChange) when the page has

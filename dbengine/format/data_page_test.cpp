@@ -67,10 +67,10 @@ TEST(DataPageTest, OverflowRowIsReadAtItsTarget) {
   ASSERT_TRUE(*row);
   const RowLocation& loc = (*row)->location;
   EXPECT_EQ(loc.slot_page, PageNo(home));
-  EXPECT_EQ(loc.slot_row, 1);
+  EXPECT_EQ(loc.slot_row, RowNo(1));
   EXPECT_TRUE(loc.via_overflow);
   EXPECT_EQ(loc.page, PageNo(target));
-  EXPECT_EQ(loc.row, 1);
+  EXPECT_EQ(loc.row, RowNo(1));
   EXPECT_EQ(loc.offset, 4096 - 1 - 3);
   EXPECT_EQ(std::vector<std::uint8_t>((*row)->bytes().begin(), (*row)->bytes().end()),
             (std::vector<std::uint8_t>{0xAB, 0xCD, 0xEF}));

@@ -33,7 +33,7 @@ struct RowFacts {
 };
 
 std::string RowName(RowPointer row) {
-  return "row " + std::to_string(row.row) + " of page " + std::to_string(row.page.value());
+  return "row " + std::to_string(row.row.value()) + " of page " + std::to_string(row.page.value());
 }
 
 class Report {

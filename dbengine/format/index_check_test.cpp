@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"EntryForNoRow", "ByCity",
                    [](PageFile& pages, const RealIndex&, const IndexTree& tree) {
                      EditIndexPage(pages, tree.leaves[0], [](IndexPage& p) {
-                       p.entries[1].row = RowPointer{PageNo(3), 7};
+                       p.entries[1].row = RowPointer{PageNo(3), RowNo(7)};
                      });
                    },
                    "which is no live row"},
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"IntermediateEntryStale", "ByName",
                    [](PageFile& pages, const RealIndex& index, const IndexTree&) {
                      EditIndexPage(pages, index.root, [](IndexPage& p) {
-                       p.entries[0].row.row ^= 1;
+                       p.entries[0].row.row = RowNo(p.entries[0].row.row.value() ^ 1);
                      });
                    },
                    "does not end its entry"},

@@ -45,7 +45,7 @@ void StoreBigEndian(std::uint8_t* p, std::uint32_t v, std::size_t n) {
 std::size_t StoreEntry(const IndexEntry& e, bool leaf, std::size_t skip, std::uint8_t* out) {
   std::uint8_t tail[kIndexRowBytes + kIndexChildBytes];
   StoreBigEndian(tail, e.row.page.value(), 3);
-  tail[3] = e.row.row;
+  tail[3] = e.row.row.value();
   if (!leaf) StoreBigEndian(tail + kIndexRowBytes, e.child.value(), 4);
   const std::size_t tail_size = leaf ? kIndexRowBytes : kIndexRowBytes + kIndexChildBytes;
   std::size_t n = 0;
@@ -113,7 +113,7 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
     const std::size_t key_length = length - fixed;
     const std::uint8_t* tail = whole.data() + key_length;
     e.row.page = PageNo(LoadBigEndian(tail, 3));
-    e.row.row = tail[3];
+    e.row.row = RowNo(tail[3]);
     if (!out.leaf) e.child = PageNo(LoadBigEndian(tail + kIndexRowBytes, 4));
     whole.resize(key_length);
     e.key = std::move(whole);

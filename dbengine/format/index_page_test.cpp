@@ -15,11 +15,11 @@ namespace {
 using ByteVec = std::vector<std::uint8_t>;
 
 IndexEntry Leaf(ByteVec key, std::uint32_t page, std::uint8_t row) {
-  return IndexEntry{std::move(key), RowPointer{PageNo(page), row}, PageNo::None()};
+  return IndexEntry{std::move(key), RowPointer{PageNo(page), RowNo(row)}, PageNo::None()};
 }
 
 IndexEntry Node(ByteVec key, std::uint32_t page, std::uint8_t row, std::uint32_t child) {
-  return IndexEntry{std::move(key), RowPointer{PageNo(page), row}, PageNo(child)};
+  return IndexEntry{std::move(key), RowPointer{PageNo(page), RowNo(row)}, PageNo(child)};
 }
 
 // Two Long keys, 1 and 2, naming rows 3 and 4 of page 261 (0x000105): they

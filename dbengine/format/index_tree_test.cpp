@@ -18,11 +18,11 @@ using testing::TestDatabase;
 constexpr std::uint32_t kTable = 2;
 
 IndexEntry Leaf(std::uint8_t k) {
-  return IndexEntry{{0x7F, k}, RowPointer{PageNo(40), k}, PageNo::None()};
+  return IndexEntry{{0x7F, k}, RowPointer{PageNo(40), RowNo(k)}, PageNo::None()};
 }
 
 IndexEntry Child(std::uint8_t k, std::uint32_t child) {
-  return IndexEntry{{0x7F, k}, RowPointer{PageNo(40), k}, PageNo(child)};
+  return IndexEntry{{0x7F, k}, RowPointer{PageNo(40), RowNo(k)}, PageNo(child)};
 }
 
 PageImage LeafPage(std::vector<IndexEntry> entries, std::uint32_t owner = kTable) {

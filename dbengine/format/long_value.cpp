@@ -1,6 +1,7 @@
 #include "dbengine/format/long_value.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 #include <utility>
 
@@ -24,6 +25,7 @@ Result<RowData> ReadLvalRow(PageSource& pages, RowPointer where) {
 }  // namespace
 
 LongValueHeader LongValueHeader::Decode(Bytes header) {
+  assert(header.size() >= kLongValueHeaderSize);
   LongValueHeader h;
   const std::uint32_t word = Load32(header.data());
   h.length = word & kLengthMask;
@@ -34,6 +36,8 @@ LongValueHeader LongValueHeader::Decode(Bytes header) {
 }
 
 std::array<std::uint8_t, kLongValueHeaderSize> LongValueHeader::Encode() const {
+  assert(length <= kLengthMask);
+  assert(kind == kLongValueInline || kind == kLongValueSingleRow || kind == kLongValueChain);
   std::array<std::uint8_t, kLongValueHeaderSize> h{};
   Store32(h.data(), (length & kLengthMask) | (static_cast<std::uint32_t>(kind) << 24));
   Store32(h.data() + 4, first.Encode());
@@ -41,7 +45,7 @@ std::array<std::uint8_t, kLongValueHeaderSize> LongValueHeader::Encode() const {
   return h;
 }
 
-Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, std::uint8_t row,
+Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, RowNo row,
                                 std::size_t column_page_offset) {
   if (column.size() < kLongValueHeaderSize) {
     return Corrupt(page.value(), static_cast<std::int64_t>(column_page_offset),
@@ -80,7 +84,7 @@ Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, st
       return v;
     }
     case kLongValueChain: {
-      std::set<std::pair<std::uint32_t, std::uint8_t>> seen;
+      std::set<std::uint32_t> seen;  // RowPointer::Encode()
       RowPointer at = v.header.first;
       v.bytes.reserve(length);
       while (v.bytes.size() < length) {
@@ -88,7 +92,7 @@ Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, st
           return Corrupt(page.value(), static_cast<std::int64_t>(column_page_offset),
                          "long value chain (ends early)");
         }
-        if (!seen.insert({at.page.value(), at.row}).second) {
+        if (!seen.insert(at.Encode()).second) {
           return Corrupt(at.page.value(), -1, "long value chain (loop)");
         }
         auto r = ReadLvalRow(pages, at);

@@ -47,7 +47,7 @@ struct LongValueHeader {
 // row that holds the header).
 struct LongValuePiece {
   PageNo page;
-  std::uint8_t row = 0;
+  RowNo row;
   std::size_t page_offset = 0;
   std::size_t blob_begin = 0;
   std::size_t blob_end = 0;
@@ -65,7 +65,7 @@ struct LongValue {
 // `column`, found at `column_page_offset` in row `row` of page `page`.
 // Long-value rows must sit on "LVAL" pages; a chain is walked at most once
 // through each row and never past the value's length.
-Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, std::uint8_t row,
+Result<LongValue> ReadLongValue(PageSource& pages, Bytes column, PageNo page, RowNo row,
                                 std::size_t column_page_offset);
 
 // The value's first bytes, at most `max_bytes` of them, without walking the

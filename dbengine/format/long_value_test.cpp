@@ -29,13 +29,13 @@ TEST(LongValueTest, InlineValueFollowsItsHeader) {
   auto pf = db.Open();
   ASSERT_TRUE(pf);
   const ByteVec column = Concat(Header(3, kLongValueInline, 0, 0), {7, 8, 9, 0xEE});
-  auto v = ReadLongValue(*pf, column, PageNo(1), 0, 100);
+  auto v = ReadLongValue(*pf, column, PageNo(1), RowNo(0), 100);
   ASSERT_TRUE(v.ok()) << v.status().message();
   EXPECT_EQ(v->bytes, (ByteVec{7, 8, 9}));
   ASSERT_EQ(v->pieces.size(), 1u);
   EXPECT_EQ(v->pieces[0].page_offset, 112u);
   // Longer than its column: damage.
-  EXPECT_FALSE(ReadLongValue(*pf, Header(9, kLongValueInline, 0, 0), PageNo(1), 0, 0).ok());
+  EXPECT_FALSE(ReadLongValue(*pf, Header(9, kLongValueInline, 0, 0), PageNo(1), RowNo(0), 0).ok());
 }
 
 TEST(LongValueTest, ChainPiecesMapBlobOffsetsToPages) {
@@ -50,14 +50,14 @@ TEST(LongValueTest, ChainPiecesMapBlobOffsetsToPages) {
                        {{Concat(RowPointerBytes(0, 0), {6, 7, 0xEE, 0xEE})}}));
   auto pf = db.Open();
   ASSERT_TRUE(pf);
-  auto v = ReadLongValue(*pf, Header(7, kLongValueChain, a, 1), PageNo(1), 0, 0);
+  auto v = ReadLongValue(*pf, Header(7, kLongValueChain, a, 1), PageNo(1), RowNo(0), 0);
   ASSERT_TRUE(v.ok()) << v.status().message();
   EXPECT_EQ(v->bytes, (ByteVec{1, 2, 3, 4, 5, 6, 7}));
   ASSERT_EQ(v->pieces.size(), 2u);
   // Row 1 of page a starts 1 + 9 bytes before the page end; data after the
   // 4-byte pointer.
   EXPECT_EQ(v->pieces[0].page, PageNo(a));
-  EXPECT_EQ(v->pieces[0].row, 1);
+  EXPECT_EQ(v->pieces[0].row, RowNo(1));
   EXPECT_EQ(v->pieces[0].page_offset, 4096u - 1 - 9 + 4);
   EXPECT_EQ(v->pieces[0].blob_begin, 0u);
   EXPECT_EQ(v->pieces[0].blob_end, 5u);
@@ -92,11 +92,11 @@ TEST(LongValueTest, BadChainsAndRowsAreDamage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto v = ReadLongValue(*pf, c.header, PageNo(1), 0, 0);
+    auto v = ReadLongValue(*pf, c.header, PageNo(1), RowNo(0), 0);
     ASSERT_FALSE(v.ok());
     EXPECT_EQ(v.status().code(), Code::kCorruption);
   }
-  auto fine = ReadLongValue(*pf, Header(4, kLongValueSingleRow, p, 1), PageNo(1), 0, 0);
+  auto fine = ReadLongValue(*pf, Header(4, kLongValueSingleRow, p, 1), PageNo(1), RowNo(0), 0);
   ASSERT_TRUE(fine.ok());
   EXPECT_EQ(fine->bytes, (ByteVec{1, 2, 3, 4}));
 }

@@ -29,6 +29,9 @@
 // encryptors, other ciphers or hashes) is refused as not supported, naming
 // what was found.
 //
+// The digests and AES come through crypto.h (libcrypto on POSIX systems,
+// the system's CNG on Windows); RC4 is the engine's own (rc4.h).
+//
 // The password is UTF-16LE, at most 255 characters. It is checked with the
 // description's verifier before any page is read; neither it nor anything
 // derived from it is kept beyond the keys the cipher needs, and those are
@@ -60,10 +63,6 @@ inline constexpr std::size_t kOfficeEncryptionInfoOffset = 0x299;
 // paid here, once per open.
 Result<std::unique_ptr<PageCipher>> OpenOfficeCipher(Bytes page0, std::uint32_t page_key,
                                                      const std::optional<std::string>& password);
-
-// Whether this build reads Office encryption at all (a build without
-// libcrypto refuses every such file with kNotSupported).
-bool OfficeEncryptionAvailable();
 
 }  // namespace azl::jet
 

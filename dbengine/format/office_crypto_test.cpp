@@ -111,12 +111,7 @@ OpenOptions WithPassword(std::optional<std::string> password) {
   return o;
 }
 
-class OfficeEncryptedFileTest : public ::testing::TestWithParam<EncryptedFixture> {
- protected:
-  void SetUp() override {
-    if (!OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
-  }
-};
+class OfficeEncryptedFileTest : public ::testing::TestWithParam<EncryptedFixture> {};
 
 TEST_P(OfficeEncryptedFileTest, WrongOrMissingPasswordIsRefusedAndNothingWritten) {
   const EncryptedFixture& f = GetParam();
@@ -315,7 +310,6 @@ INSTANTIATE_TEST_SUITE_P(Schemes, OfficeEncryptedFileTest, ::testing::ValuesIn(k
 // Our own encryption of a big plain file, under each scheme, reads back as
 // the plain file: the benchmark's encrypted copy is a faithful one.
 TEST(OfficeEncryptedCopyTest, EncryptedPlainFileListsAsThePlainFile) {
-  if (!OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   const Vec plain = ReadVec(DataFile("generated/edge-ace.accdb"));
   ScratchCopy plain_copy(DataFile("generated/edge-ace.accdb"));
   const Listing expected = Take(*NewJetEngine()->OpenDatabase(plain_copy.str()));
@@ -360,7 +354,6 @@ const char kRc4[] = "real/ace12-office-encrypted-rc4.accdb";
 const char kAgile[] = "real/ace14-office-encrypted-agile.accdb";
 
 TEST(OfficeEncryptionHeaderTest, SchemesWeDoNotReadAreNamedNotGuessed) {
-  if (!OfficeEncryptionAvailable()) GTEST_SKIP() << "this build has no crypto library";
   struct Case {
     const char* what;
     Vec bytes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <vector>
 
 #include "dbengine/base/coding.h"
@@ -125,6 +126,7 @@ Status PageFile::WriteStored(PageNo first, std::span<const Bytes> stored) {
 }
 
 Status PageFile::Write(PageNo page, const PageRef& image) {
+  assert(image->size() == page_size());
   if (encoded()) return Write(page, Bytes(*image));
   AZL_RETURN_IF_ERROR(CheckWrite(page, image->size()));
   const Bytes stored(*image);
@@ -155,10 +157,14 @@ Status PageFile::WriteRun(PageNo first, std::span<const PageRef> images) {
 }
 
 Status PageFile::Write(PageNo page, Bytes image) {
+  assert(image.size() == page_size());
   AZL_RETURN_IF_ERROR(CheckWrite(page, image.size()));
   PageImage encoded(image.begin(), image.end());
   Encode(page.value(), encoded);
-  if (cipher_ != nullptr) AZL_RETURN_IF_ERROR(cipher_->Encrypt(page.value(), encoded));
+  if (cipher_ != nullptr) {
+    assert(page.value() > 0);  // the header page is never the cipher's
+    AZL_RETURN_IF_ERROR(cipher_->Encrypt(page.value(), encoded));
+  }
   const Bytes stored(encoded);
   AZL_RETURN_IF_ERROR(WriteStored(page, {&stored, 1}));
   Remember(page.value(), std::make_shared<PageImage>(image.begin(), image.end()));

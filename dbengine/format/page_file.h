@@ -68,6 +68,24 @@ class PageNo {
 
 std::string ToString(PageNo page);
 
+// A row's number within its data page: the index of its entry in the
+// page's row-offset table. Row pointers hold it in one byte, so no page
+// has more than 255 rows, and every number 0-255 names a row (there is no
+// "no row"; a null pointer is page 0, row 0). A type of its own, as the
+// page number has, so the one is never passed for the other, or for an
+// offset or a count.
+class RowNo {
+ public:
+  constexpr RowNo() = default;
+  constexpr explicit RowNo(std::uint8_t value) : value_(value) {}
+
+  constexpr std::uint8_t value() const { return value_; }
+  friend constexpr auto operator<=>(RowNo, RowNo) = default;
+
+ private:
+  std::uint8_t value_ = 0;
+};
+
 using PageImage = std::vector<std::uint8_t>;
 using PageRef = std::shared_ptr<const PageImage>;
 

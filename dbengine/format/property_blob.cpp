@@ -1,6 +1,7 @@
 #include "dbengine/format/property_blob.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <map>
 
@@ -232,6 +233,7 @@ std::optional<std::int32_t> PropertyBlob::IntegerProperty(std::string_view colum
 
 std::optional<bool> PropertyBlob::AllowZeroLength(std::string_view column,
                                                   std::uint32_t hash) const {
+  assert(hash == FoldedNameHash(column));
   // A column may have several sets (older writers split them); they read as
   // one, the first value found winning.
   for (const Set& set : sets_) {

@@ -1,11 +1,13 @@
 #include "dbengine/format/rc4.h"
 
 #include <array>
+#include <cassert>
 #include <utility>
 
 namespace azl::jet {
 
 void Rc4Apply(std::span<const std::uint8_t> key, std::span<std::uint8_t> data) {
+  assert(!key.empty());
   std::array<std::uint8_t, 256> s;
   for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
   std::uint8_t j = 0;

@@ -1,5 +1,6 @@
 #include "dbengine/format/row_walk.h"
 
+#include <cassert>
 #include <optional>
 
 #include "dbengine/format/column_type.h"
@@ -84,7 +85,11 @@ Result<std::vector<ColumnValueCounts>> CountEmptyValues(
     std::span<const ColumnDef* const> columns) {
   std::vector<ColumnValueCounts> counts;
   counts.reserve(columns.size());
-  for (const ColumnDef* column : columns) counts.push_back({column, 0, 0});
+  for (const ColumnDef* column : columns) {
+    assert(column >= table.columns.data() && column < table.columns.data() + table.columns.size());
+    assert(column->type == kColText || column->type == kColMemo);
+    counts.push_back({column, 0, 0});
+  }
   const bool has_variable = table.has_variable_columns();
   const FormatLayout& layout = pages.layout();
 

@@ -212,7 +212,7 @@ class TablePage {
     EXPECT_TRUE(state.ok()) << state.status().message();
     DatabaseState& s = **state;
     layout_ = &s.pages().layout();
-    def_ = s.Definition(*s.FindTable(table));
+    def_ = *s.Definition(*s.FindTable(table)).value();
     auto pages = ReadUsageMap(s.pages(), def_.owned_map);
     EXPECT_TRUE(pages.ok());
     for (PageNo p : *pages) {
@@ -298,8 +298,8 @@ TEST(EmptyValueCountTest, AMovedRowIsCountedOnceWhereItNowIs) {
   const RowExtent five = page.Extent(page.Row("Customer 5"));
   const std::vector<std::uint8_t> moved(img.begin() + five.start, img.begin() + five.end);
   ASSERT_TRUE(HasRoomFor(img, kJet4Layout, moved.size()));
-  const std::uint8_t target = AppendRow(img, kJet4Layout, moved);
-  img[kJet4Layout.data_row_table + 2 * target + 1] |= kRowDeleted >> 8;
+  const RowNo target = AppendRow(img, kJet4Layout, moved);
+  img[kJet4Layout.data_row_table + 2 * target.value() + 1] |= kRowDeleted >> 8;
   // Customer 4's slot keeps its length; its first 4 bytes point at the copy.
   const std::size_t four = page.Row("Customer 4");
   const RowExtent at = page.Extent(four);

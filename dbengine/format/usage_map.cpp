@@ -1,5 +1,6 @@
 #include "dbengine/format/usage_map.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "dbengine/base/coding.h"
@@ -43,6 +44,7 @@ Result<UsageMap> UsageMap::Decode(Bytes row, std::size_t page_size, PageNo page,
 }
 
 UsageMap UsageMap::NewInline(std::size_t page_size, std::uint32_t first, std::size_t row_length) {
+  assert(row_length >= kInlineHeader);
   std::vector<std::uint8_t> row(row_length, 0);
   row[0] = kUsageMapInline;
   Store32(&row[1], first);
@@ -50,6 +52,7 @@ UsageMap UsageMap::NewInline(std::size_t page_size, std::uint32_t first, std::si
 }
 
 UsageMap UsageMap::NewReference(std::size_t page_size, std::size_t row_length) {
+  assert(row_length >= 1);
   std::vector<std::uint8_t> row(row_length, 0);
   row[0] = kUsageMapReference;
   return UsageMap(std::move(row), page_size);
@@ -67,6 +70,7 @@ bool UsageMap::Get(PageNo page) const {
 }
 
 void UsageMap::Set(PageNo page, bool value) {
+  assert(is_inline() && Covers(page));
   SetBit(&row_[kInlineHeader], page.value() - first_page(), value);
 }
 
@@ -77,7 +81,10 @@ std::optional<PageNo> UsageMap::BitmapPage(std::size_t k) const {
   return PageNo(static_cast<std::uint32_t>(slot));
 }
 
-void UsageMap::SetBitmapPage(std::size_t k, PageNo page) { Store32(&row_[1 + 4 * k], page.value()); }
+void UsageMap::SetBitmapPage(std::size_t k, PageNo page) {
+  assert(!is_inline() && k < slot_count());
+  Store32(&row_[1 + 4 * k], page.value());
+}
 
 PageImage UsageMap::NewBitmapPage(std::size_t page_size, bool value) {
   PageImage image(page_size, value ? 0xFF : 0x00);

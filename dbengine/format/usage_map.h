@@ -34,7 +34,7 @@ inline constexpr std::uint8_t kUsageMapInline = 0x00;
 inline constexpr std::uint8_t kUsageMapReference = 0x01;
 
 // The global usage map is always row 0 of page 1.
-inline constexpr RowPointer kGlobalUsageMap{PageNo(1), 0};
+inline constexpr RowPointer kGlobalUsageMap{PageNo(1), RowNo(0)};
 
 // One usage-map row, decoded into a copy of its bytes. For a reference map
 // it holds only the slots; the bits are on the bitmap pages, read and set

@@ -26,12 +26,12 @@ TEST(UsageMapTest, InlineMapCountsFromItsFirstPage) {
   while (db.next_page() < 20) db.Add(DataPageImage(kJet4Layout, 0, {}));
   auto pf = db.Open();
   ASSERT_TRUE(pf);
-  auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), 0});
+  auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), RowNo(0)});
   ASSERT_TRUE(pages.ok()) << pages.status().message();
   EXPECT_EQ(Numbers(*pages), (std::vector<std::uint32_t>{8, 10, 17}));
   for (std::uint32_t page : {7u, 8u, 9u, 10u, 17u, 19u, 40u}) {
     SCOPED_TRACE(page);
-    auto has = UsageMapHas(*pf, RowPointer{PageNo(map_page), 0}, PageNo(page));
+    auto has = UsageMapHas(*pf, RowPointer{PageNo(map_page), RowNo(0)}, PageNo(page));
     ASSERT_TRUE(has.ok());
     EXPECT_EQ(*has, page == 8 || page == 10 || page == 17);
   }
@@ -54,12 +54,12 @@ TEST(UsageMapTest, ReferenceMapReadsItsBitmapPages) {
   while (db.next_page() < 10) db.Add(DataPageImage(kJet3Layout, 0, {}));
   auto pf = db.Open();
   ASSERT_TRUE(pf);
-  auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), 0});
+  auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), RowNo(0)});
   ASSERT_TRUE(pages.ok()) << pages.status().message();
   EXPECT_EQ(Numbers(*pages), (std::vector<std::uint32_t>{3, 4, 8}));
   for (std::uint32_t page : {2u, 3u, 4u, 8u, 9u, 16352u + 3u}) {
     SCOPED_TRACE(page);
-    auto has = UsageMapHas(*pf, RowPointer{PageNo(map_page), 0}, PageNo(page));
+    auto has = UsageMapHas(*pf, RowPointer{PageNo(map_page), RowNo(0)}, PageNo(page));
     ASSERT_TRUE(has.ok());
     EXPECT_EQ(*has, page == 3 || page == 4 || page == 8);
   }
@@ -81,7 +81,7 @@ TEST(UsageMapTest, BadMapsAreDamage) {
     const std::uint32_t map_page = db.Add(DataPageImage(kJet4Layout, 0, {{c.row}}));
     auto pf = db.Open();
     ASSERT_TRUE(pf);
-    auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), 0});
+    auto pages = ReadUsageMap(*pf, RowPointer{PageNo(map_page), RowNo(0)});
     ASSERT_FALSE(pages.ok());
     EXPECT_EQ(pages.status().code(), Code::kCorruption);
   }

@@ -201,6 +201,7 @@ class ScriptedHandle final : public LockFileHandle {
   bool created() const override { return true; }
   Result<bool> IsLocked(std::uint64_t, std::uint64_t) const override { return locked_; }
   Status TryLock(std::uint64_t, std::uint64_t) override { return lock_; }
+  Status Unlock(std::uint64_t, std::uint64_t) override { return Status::Ok(); }
   Result<std::vector<std::uint8_t>> Read(std::size_t, bool* longer) const override {
     *longer = false;
     return std::vector<std::uint8_t>{};

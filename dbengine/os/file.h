@@ -65,6 +65,13 @@ class File {
   // to it: renamed, deleted, or another file put in its place. Writes made
   // meanwhile went to the file we hold, not to the one the path names now.
   virtual Status CheckStillAtPath() const { return Status::Ok(); }
+
+  // The one-writer lock: exclusive, until UnlockExclusive or the file is
+  // closed, or kInUse at once when another open of the file holds it. It
+  // never stops anyone from reading. A file no other open can reach (bytes
+  // in memory) has nobody to keep out.
+  virtual Status TryLockExclusive() { return Status::Ok(); }
+  virtual void UnlockExclusive() {}
 };
 
 // How a DiskFile is opened. Every mode lets other processes open the file
@@ -125,12 +132,11 @@ class DiskFile final : public File {
   bool ChangedByOthers() const override;
   Status CheckStillAtPath() const override;
 
-  // The one-writer lock: exclusive, for as long as the file stays open, or
-  // kInUse at once when another open file holds it. It never stops anyone
-  // from reading. (POSIX: flock on the whole file, which other tools can
-  // take too; Win32: a byte far past any data, since Windows range locks
-  // block reads of the bytes they cover.)
-  Status TryLockExclusive();
+  // The one-writer lock (File::TryLockExclusive). POSIX: flock on the
+  // whole file, which other tools can take too; Win32: a byte far past any
+  // data, since Windows range locks block reads of the bytes they cover.
+  Status TryLockExclusive() override;
+  void UnlockExclusive() override;
 
   // Locks length bytes from offset without waiting: kInUse when another open
   // file holds a conflicting lock on any of them, kNotSupported when the

@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,12 @@ Status DiskFile::TryLockExclusive() {
   return Status::Ok();
 }
 
+void DiskFile::UnlockExclusive() {
+  if (!writer_lock_held_) return;
+  ::flock(static_cast<int>(handle_), LOCK_UN);
+  writer_lock_held_ = false;
+}
+
 bool DiskFile::ChangedByOthers() const {
   const int fd = static_cast<int>(handle_);
   struct stat now;
@@ -222,6 +229,7 @@ Status DiskFile::CheckStillAtPath() const {
 }
 
 Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {
+  assert(length > 0 && offset < (std::uint64_t{1} << 63) - length);
   return SetRangeLock(static_cast<int>(handle_), kind == LockKind::kShared ? F_RDLCK : F_WRLCK,
                       offset, length, path_);
 }

@@ -208,5 +208,22 @@ TEST(DiskFileTest, OneWriterLockPerFileWhichReadersIgnore) {
   EXPECT_TRUE((*b)->TryLockExclusive().ok());
 }
 
+// A writer may give the lock back and keep the file open (to take it again
+// only for the moment of a write); another open may then take it.
+TEST(DiskFileTest, TheWriterLockIsGivenBackWhileTheFileStaysOpen) {
+  azl::testing::ScratchDir dir;
+  const auto path = dir.path() / "f.mdb";
+  azl::testing::WriteFileBytes(path, "abcd");
+  auto a = DiskFile::Open(PathToUtf8(path), OpenMode::kReadWrite);
+  auto b = DiskFile::Open(PathToUtf8(path), OpenMode::kReadWrite);
+  ASSERT_TRUE(a.ok() && b.ok());
+  ASSERT_TRUE((*a)->TryLockExclusive().ok());
+  (*a)->UnlockExclusive();
+  ASSERT_TRUE((*b)->TryLockExclusive().ok());
+  EXPECT_EQ((*a)->TryLockExclusive().code(), Code::kInUse);
+  (*b)->UnlockExclusive();
+  EXPECT_TRUE((*a)->TryLockExclusive().ok());
+}
+
 }  // namespace
 }  // namespace azl::jet

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "dbengine/os/file.h"
@@ -112,6 +113,15 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
   }
+  // The read-only attribute keeps everyone from writing, administrators
+  // included, and Windows refuses such an open itself; but Wine run as root
+  // lets it through, so the attribute is looked at here too. The caller
+  // then opens the file read-only, as it does a file on POSIX without its
+  // write bit.
+  if (mode != OpenMode::kRead && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return Status::Error(Code::kNoPermission, "'" + path + "' is marked read-only");
+  }
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == OpenMode::kReadWriteCreate ? OPEN_ALWAYS : OPEN_EXISTING;
   HANDLE h = CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -161,6 +171,13 @@ Status DiskFile::TryLockExclusive() {
   return s;
 }
 
+void DiskFile::UnlockExclusive() {
+  if (!writer_lock_held_) return;
+  OVERLAPPED at = At(kWriterLockOffset);
+  UnlockFileEx(H(handle_), 0, 1, 0, &at);
+  writer_lock_held_ = false;
+}
+
 bool DiskFile::ChangedByOthers() const {
   Identity now;
   if (!IdentityOf(H(handle_), &now) || now != opened_) return true;
@@ -180,6 +197,7 @@ bool DiskFile::ChangedByOthers() const {
 Status DiskFile::CheckStillAtPath() const { return Status::Ok(); }
 
 Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {
+  assert(length > 0 && offset < (std::uint64_t{1} << 63) - length);
   return SetRangeLock(H(handle_), offset, length,
                       kind == LockKind::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0, path_);
 }

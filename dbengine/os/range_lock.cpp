@@ -35,6 +35,10 @@ class DiskLockFile final : public LockFileHandle {
     return s;
   }
 
+  Status Unlock(std::uint64_t offset, std::uint64_t length) override {
+    return file_->UnlockRange(offset, length);
+  }
+
   Result<std::vector<std::uint8_t>> Read(std::size_t limit, bool* longer) const override {
     // Other users write the file while we read it; one that shrinks between
     // the size and the read is simply read again.

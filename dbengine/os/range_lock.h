@@ -49,6 +49,9 @@ class LockFileHandle {
   // system cannot lock at all.
   virtual Status TryLock(std::uint64_t offset, std::uint64_t length) = 0;
 
+  // Ends a lock taken by TryLock with exactly this offset and length.
+  virtual Status Unlock(std::uint64_t offset, std::uint64_t length) = 0;
+
   // The file's bytes, at most `limit`; `*longer` tells whether there were more.
   virtual Result<std::vector<std::uint8_t>> Read(std::size_t limit, bool* longer) const = 0;
 

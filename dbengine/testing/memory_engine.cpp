@@ -23,6 +23,27 @@ struct Session {
   }
 };
 
+// The engine's side of one field's write, once the rules of engine.h have
+// passed: an injected failure, or the value stored.
+void WriteField(Session& s, MemoryField& f, bool value) {
+  ++f.set_calls;
+  if (f.fail_write) {
+    throw EngineError(*f.fail_write, "Cannot change the design of '" + f.name + "'.");
+  }
+  const Truth normalised = value ? kTrue : kFalse;
+  if (f.stored && f.allow_zero_length == normalised) return;
+  MemoryDbFile& file = *s.file;
+  if (file.fail_write_at && *file.fail_write_at == file.writes) {
+    throw EngineError(ErrorNumber::kIoError, "injected write failure");
+  }
+  f.allow_zero_length = normalised;
+  f.stored = true;
+  ++f.writes;
+  ++file.writes;
+}
+
+FieldFacts FactsOf(const MemoryField& f) { return {f.name, f.type, f.calculated}; }
+
 class MemoryFieldHandle final : public Field {
  public:
   MemoryFieldHandle(std::shared_ptr<Session> s, std::size_t t, std::size_t f)
@@ -39,42 +60,11 @@ class MemoryFieldHandle final : public Field {
     const MemoryField& f = field();
     return f.stored && HasAllowZeroLength();
   }
-  bool HasAllowZeroLength() const override {
-    const MemoryField& f = field();
-    return !f.calculated && (f.type == kTypeText || f.type == kTypeMemo);
-  }
 
-  // The refusals in the Jet engine's order: what the field is, then how the
-  // database is open.
-  void SetAllowZeroLength(Truth value) override {
-    MemoryField& f = field();
-    ++f.set_calls;
-    if (f.type != kTypeText && f.type != kTypeMemo) {
-      throw EngineError(ErrorNumber::kInvalidOperation,
-                        "AllowZeroLength applies to text and memo fields only, not to " +
-                            f.name + ".");
-    }
-    if (f.calculated) {
-      throw EngineError(ErrorNumber::kInvalidOperation,
-                        "The calculated field " + f.name + " has no AllowZeroLength.");
-    }
-    if (s_->read_only) {
-      throw EngineError(ErrorNumber::kReadOnly, "'" + s_->path + "' is open read-only.");
-    }
-    if (f.fail_write) {
-      throw EngineError(*f.fail_write, "Cannot change the design of '" + f.name + "'.");
-    }
-    const Truth normalised = value != kFalse ? kTrue : kFalse;
-    if (f.stored && f.allow_zero_length == normalised) return;
-    MemoryDbFile& file = *s_->file;
-    if (file.fail_write_at && *file.fail_write_at == file.writes) {
-      throw EngineError(ErrorNumber::kIoError, "injected write failure");
-    }
-    f.allow_zero_length = normalised;
-    f.stored = true;
-    ++f.writes;
-    ++file.writes;
-  }
+ protected:
+  FieldFacts Facts() const override { return FactsOf(field()); }
+  WriteAccess Access() const override { return {s_->path, s_->read_only}; }
+  void WriteAllowZeroLength(bool value) override { WriteField(*s_, field(), value); }
 
  private:
   MemoryField& field() const {
@@ -94,7 +84,6 @@ class MemoryTableDef final : public TableDef {
     s_->Require();
     return s_->file->tables[t_].name;
   }
-  const Session* session() const { return s_.get(); }
 
   std::vector<EmptyValueCount> CountEmptyValues() override {
     s_->Require();
@@ -106,9 +95,7 @@ class MemoryTableDef final : public TableDef {
     }
     std::vector<EmptyValueCount> out;
     for (const MemoryField& f : table.fields) {
-      if ((f.type == kTypeText || f.type == kTypeMemo) && !f.calculated) {
-        out.push_back({f.name, f.nulls, f.zero_length});
-      }
+      if (HasAllowZeroLength(FactsOf(f))) out.push_back({f.name, f.nulls, f.zero_length});
     }
     return out;
   }
@@ -119,6 +106,34 @@ class MemoryTableDef final : public TableDef {
       out.push_back(std::make_shared<MemoryFieldHandle>(s_, t_, f));
     }
     return out;
+  }
+
+ protected:
+  std::optional<std::size_t> FindField(std::string_view name) override {
+    s_->Require();
+    const std::vector<MemoryField>& fields = s_->file->tables[t_].fields;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      if (NamesEqual(fields[f].name, name)) return f;
+    }
+    return std::nullopt;
+  }
+  FieldFacts DescribeField(std::size_t position) override {
+    s_->Require();
+    return FactsOf(s_->file->tables[t_].fields.at(position));
+  }
+  WriteAccess Access() const override { return {s_->path, s_->read_only}; }
+  TableKey Key() const override { return {s_.get(), t_}; }
+  void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) override {
+    WriteTable(*s_, t_, writes);
+  }
+  // Nothing to plan in memory: the rules are all a dry run meets.
+  void PlanAllowZeroLengths(const std::vector<FieldWrite>&) override { s_->Require(); }
+
+ public:
+  // A table's settings, field by field: a failure stops it there.
+  static void WriteTable(Session& s, std::size_t t, const std::vector<FieldWrite>& writes) {
+    s.Require();
+    for (const FieldWrite& w : writes) WriteField(s, s.file->tables[t].fields[w.field], w.value);
   }
 
  private:
@@ -162,19 +177,16 @@ class MemoryDatabase final : public Database {
     s_->Require();
     ++s_->file->flushes;
   }
+
+ protected:
+  const void* Identity() const override { return s_.get(); }
   // As the Jet engine: tables in order, the ones before a refused table
   // written; counted, so tests can tell a bulk write from many.
-  void SetAllowZeroLengths(const std::vector<TableSettings>& tables) override {
-    s_->Require();
-    for (const TableSettings& t : tables) {
-      const auto* table = dynamic_cast<const MemoryTableDef*>(t.table.get());
-      if (table == nullptr || table->session() != s_.get()) {
-        throw EngineError(ErrorNumber::kInvalidOperation,
-                          "A table handed to a bulk write is not one of '" + s_->path + "'.");
-      }
-    }
+  void WriteBulk(const BulkWrite& bulk) override {
     ++s_->file->bulk_writes;
-    Database::SetAllowZeroLengths(tables);
+    for (const BulkWrite::Table& t : bulk.tables) {
+      MemoryTableDef::WriteTable(*s_, t.table, t.writes);
+    }
   }
 
  private:

@@ -6,15 +6,15 @@
 // every Database opened on them, so a test can open, act, and look at the
 // file's state and counters afterwards; a second open sees earlier writes.
 //
-// It keeps the rules of engine.h the way the Jet engine keeps them (the
-// contract test in dbengine/engine_contract_test.cpp runs the same cases
-// over both):
-//   - FindTableDef and SetAllowZeroLengths match names with NamesEqual;
+// The write rules of engine.h (which fields take the property, read-only,
+// names matched with NamesEqual, the order and texts of the refusals) are
+// the interface's own, so this engine meets them as the Jet engine does; it
+// implements only the hooks. What it keeps itself as the Jet engine does
+// (the contract test in dbengine/engine_contract_test.cpp runs the same
+// cases over both):
+//   - FindTableDef matches names with NamesEqual;
 //   - a write of the value a stored field already has touches nothing (it
 //     is counted in set_calls, not in writes);
-//   - only text and memo fields take the property, and no calculated field
-//     does: the others refuse with kInvalidOperation;
-//   - a database opened read-only refuses writes with kReadOnly;
 //   - handles of a closed database throw kObjectClosed;
 //   - CountEmptyValues reports the text and memo fields that are not
 //     calculated, in field order, with the counts the test gave them.
@@ -50,8 +50,11 @@ struct MemoryField {
   std::uint64_t nulls = 0;
   std::uint64_t zero_length = 0;
 
-  int set_calls = 0;  // SetAllowZeroLength calls on an open database
-  int writes = 0;     // of those, the ones that changed the file
+  // Writes of the field that passed the interface's rules (its own
+  // SetAllowZeroLength, or its table's), and of those the ones that
+  // changed the file.
+  int set_calls = 0;
+  int writes = 0;
 };
 
 struct MemoryTable {

@@ -81,7 +81,7 @@ void RewriteMapRow(PageFile& pages, RowPointer where, const ByteVec& row) {
   WritePlan plan(pages);
   auto image = plan.Edit(where.page);
   ASSERT_TRUE(image.ok());
-  ASSERT_TRUE(ReplaceRow(**image, pages.layout(), where.page, where.row, row).ok());
+  ASSERT_TRUE(ReplaceRow(**image, pages.layout(), where.page, where.row.value(), row).ok());
   ASSERT_TRUE(plan.Apply(pages).ok());
 }
 
@@ -221,16 +221,15 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     ASSERT_TRUE(state);
     PageFile& pages = state->pages();
     const std::size_t t = *state->FindTable("Table3");
-    ASSERT_NE(state->Properties(t), nullptr);
-    const TableState& table = state->table(t);
-    const std::vector<std::uint8_t>& blob = table.properties->bytes();
+    ASSERT_NE(state->Properties(t).value(), nullptr);
+    const std::vector<std::uint8_t>& blob = state->cache().slot(t).properties->bytes();
     const auto header = LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueInline,
                                         RowPointer{}, 0}.Encode();
     ByteVec column(header.begin(), header.end());
     column.insert(column.end(), blob.begin(), blob.end());
 
-    const RowLocation& loc = table.catalog.row;
-    auto old_row = ReadRowAt(pages, RowPointer{loc.page, loc.row}, "catalog");
+    const RowLocation& loc = state->table(t).row;
+    auto old_row = ReadRowAt(pages, RowPointer{loc.page, RowNo(loc.row)}, "catalog");
     ASSERT_TRUE(old_row.ok());
     auto grown = RebuildRow(old_row->bytes(), pages.layout(), *state->catalog().lvprop,
                             Bytes(column), 0);
@@ -241,7 +240,7 @@ TEST(LongRowOnFileTest, AJet3CatalogRowAcross256BytesReadsBackEverywhere) {
     WritePlan plan(pages);
     auto image = plan.Edit(loc.page);
     ASSERT_TRUE(image.ok());
-    const Status s = ReplaceRow(**image, pages.layout(), loc.page, loc.row, *grown);
+    const Status s = ReplaceRow(**image, pages.layout(), loc.page, loc.row.value(), *grown);
     ASSERT_TRUE(s.ok()) << s.message();
     ASSERT_TRUE(plan.Apply(pages).ok());
   }

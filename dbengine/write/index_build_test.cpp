@@ -30,7 +30,7 @@ std::vector<IndexEntry> Entries(std::size_t n, std::size_t key_length) {
     e.key[1] = static_cast<std::uint8_t>(i >> 8);
     e.key[2] = static_cast<std::uint8_t>(i);
     e.row = RowPointer{PageNo(100 + static_cast<std::uint32_t>(i / 200)),
-                       static_cast<std::uint8_t>(i % 200)};
+                       RowNo(static_cast<std::uint8_t>(i % 200))};
     out.push_back(std::move(e));
   }
   return out;

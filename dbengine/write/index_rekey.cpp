@@ -10,7 +10,7 @@ namespace {
 
 std::string RowName(std::uint32_t slot) {
   const RowPointer p = RowPointer::Decode(slot);
-  return "row " + std::to_string(p.row) + " of page " + std::to_string(p.page.value());
+  return "row " + std::to_string(p.row.value()) + " of page " + std::to_string(p.page.value());
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ ByteVec Key(std::initializer_list<ByteVec> segments) {
 }
 
 IndexEntry Entry(ByteVec key, std::uint8_t row) {
-  return IndexEntry{std::move(key), RowPointer{PageNo(60), row}, PageNo::None()};
+  return IndexEntry{std::move(key), RowPointer{PageNo(60), RowNo(row)}, PageNo::None()};
 }
 
-std::uint32_t Slot(std::uint8_t row) { return RowPointer{PageNo(60), row}.Encode(); }
+std::uint32_t Slot(std::uint8_t row) { return RowPointer{PageNo(60), RowNo(row)}.Encode(); }
 
 // Targets holding a zero-length string now, and targets already Null.
 NullTargets Empty(RowColumns rows) { return NullTargets{std::move(rows), {}}; }

@@ -181,7 +181,7 @@ Status Writer::ChangeInPlace(const PropertyBlob& blob) {
     // Access writes 0x01 for Yes. Each byte is a change of its own: a crash
     // between two page writes leaves each field old or new.
     (**image)[at] = s.value ? 0x01 : 0x00;
-    changing_.insert({piece->page.value(), piece->row});
+    changing_.insert({piece->page.value(), piece->row.value()});
   }
   PropertyBlob changed = blob.WithValueBytes(values);
   const std::vector<std::uint8_t> expected = changed.bytes();
@@ -215,9 +215,9 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
   if (maps == nullptr) {
     return Status::Error(Code::kCannotChange, "the catalog lists no pages for property blobs");
   }
-  changing_.insert({maps->owned.page.value(), maps->owned.row});
-  changing_.insert({maps->free.page.value(), maps->free.row});
-  changing_.insert({kGlobalUsageMap.page.value(), kGlobalUsageMap.row});
+  changing_.insert({maps->owned.page.value(), maps->owned.row.value()});
+  changing_.insert({maps->free.page.value(), maps->free.row.value()});
+  changing_.insert({kGlobalUsageMap.page.value(), kGlobalUsageMap.row.value()});
 
   const std::size_t max_row = MaxLongValueRow(layout_);
   if (blob.size() <= max_row) {
@@ -229,7 +229,7 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     }
     auto image = plan().Edit(*target);
     if (!image.ok()) return image.status();
-    const std::uint8_t row = AppendRow(**image, layout_, blob);
+    const RowNo row = AppendRow(**image, layout_, blob);
     if (HasRoomFor(**image, layout_, kWorthRemembering)) out_.room.push_back(*target);
     return LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueSingleRow,
                            RowPointer{*target, row}, 0}.Encode();
@@ -248,7 +248,8 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
     const std::size_t begin = i * chunk;
     const std::size_t end = std::min(blob.size(), begin + chunk);
     std::vector<std::uint8_t> row(kChainPointerSize);
-    const RowPointer next = i + 1 < count ? RowPointer{chain[i + 1], 0} : RowPointer{PageNo(0), 0};
+    const RowPointer next =
+        i + 1 < count ? RowPointer{chain[i + 1], RowNo(0)} : RowPointer{PageNo(0), RowNo(0)};
     Store32(row.data(), next.Encode());
     row.insert(row.end(), blob.begin() + static_cast<std::ptrdiff_t>(begin),
                blob.begin() + static_cast<std::ptrdiff_t>(end));
@@ -258,7 +259,7 @@ Result<Header> Writer::Store(const std::vector<std::uint8_t>& blob) {
   }
   // Stamp 0: new chains start on fresh pages whose stamp is 0 too.
   return LongValueHeader{static_cast<std::uint32_t>(blob.size()), kLongValueChain,
-                         RowPointer{chain[0], 0}, 0}.Encode();
+                         RowPointer{chain[0], RowNo(0)}, 0}.Encode();
 }
 
 // A long-value page of LvProp's with room for a row of `length`: first the
@@ -331,13 +332,13 @@ Status Writer::SwitchCatalogRow(const Header& header) {
   PageImage& p = **image;
   auto page = DataPage::ParseBorrowed(p, loc.page, layout_);
   if (!page.ok()) return page.status();
-  auto slot = page->Slot(loc.row);
+  auto slot = page->Slot(loc.row.value());
   if (!slot.ok()) return slot.status();
   if (slot->start != loc.offset || slot->length != loc.length) {
     return Corrupt(loc.page.value(), slot->start, "catalog row (moved while being changed)");
   }
   plan().SetCommitPage(loc.page);
-  changing_.insert({loc.page.value(), loc.row});
+  changing_.insert({loc.page.value(), loc.row.value()});
 
   const std::optional<PropertyColumnLocation>& props = t_.table.properties;
   if (props && props->header.kind != kLongValueInline &&
@@ -350,7 +351,7 @@ Status Writer::SwitchCatalogRow(const Header& header) {
   auto rebuilt = RebuildRow(page->RowBytes(*slot), layout_, *t_.catalog.lvprop,
                             Bytes(header.data(), header.size()), slot->length);
   if (!rebuilt.ok()) return rebuilt.status();
-  const Status replaced = ReplaceRow(p, layout_, loc.page, loc.row, *rebuilt);
+  const Status replaced = ReplaceRow(p, layout_, loc.page, loc.row.value(), *rebuilt);
   if (replaced.code() != Code::kCannotChange) return replaced;
   // No room on its page for the longer row: it moves to another catalog
   // page, and its slot points there (row_relocation.h).
@@ -447,13 +448,13 @@ Result<PropertyWrite> PlanFreeRows(PageSource& file, const std::vector<RowPointe
     if (owner == kCatalogTableDefPage) {
       auto page = DataPage::ParseBorrowed(**image, row.page, layout);
       if (page.ok()) {
-        auto slot = page->Slot(row.row);
+        auto slot = page->Slot(row.row.value());
         ours = slot.ok() && (slot->entry & ~kRowOffsetMask) == kRowDeleted;
       }
     }
     if (!ours) return PropertyWrite{WritePlan(file), {}, {}, {}};
-    AZL_RETURN_IF_ERROR(DeleteRow(**image, layout, row.page, row.row));
-    freed.insert({row.page.value(), row.row});
+    AZL_RETURN_IF_ERROR(DeleteRow(**image, layout, row.page, row.row.value()));
+    freed.insert({row.page.value(), row.row.value()});
   }
   AZL_RETURN_IF_ERROR(CheckOtherRowsKept(file, out.pages, freed));
   for (const auto& [page, image] : out.pages.images()) {

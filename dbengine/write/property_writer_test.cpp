@@ -428,16 +428,16 @@ TEST(PropertyWriteTest, APlanThatDoesNotReadBackIsReportedAsOurFault) {
   const std::vector<std::uint8_t> bytes = FixtureBytes("real/jet4-4-tables-azl-mixed.mdb");
   std::shared_ptr<DatabaseState> state = OpenImage(bytes, "mixed.mdb");
   const std::size_t table = *state->FindTable("Table1");
-  const PropertyBlob* blob = state->Properties(table);
+  const PropertyBlob* blob = state->Properties(table).value();
   ASSERT_NE(blob, nullptr);
-  const ColumnDef* column = state->Definition(table).FindColumn("A");
+  const ColumnDef* column = state->Definition(table).value()->FindColumn("A");
   ASSERT_NE(column, nullptr);
   ASSERT_EQ(blob->AllowZeroLength("A"), std::optional<bool>(false));
 
-  LongValue shifted = *state->table(table).property_value;
+  LongValue shifted = *state->cache().slot(table).property_value;
   for (LongValuePiece& piece : shifted.pieces) piece.page_offset += 1;
   const std::vector<PageNo> no_hints;
-  const PropertyTarget target{state->catalog(), state->codec(), state->table(table).catalog,
+  const PropertyTarget target{state->catalog(), state->codec(), state->table(table),
                               &shifted, blob, no_hints};
   auto plan = PlanAllowZeroLengths(state->pages(), target, {ColumnSetting{column, true}});
   ASSERT_FALSE(plan.ok());
@@ -681,7 +681,10 @@ TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
     // mdbtools on the images a crash just before each sync leaves, with
     // none and with all of the writes since the one before kept.
     if (!azl::testing::HaveMdbTools()) continue;
-    const std::string original = (fs::temp_directory_path() / "azl-bulk-crash-before.mdb").string();
+    // A folder of its own: runs of this test side by side (several build
+    // trees on one machine) must not write each other's images.
+    const azl::testing::ScratchDir scratch;
+    const std::string original = (scratch.path() / "bulk-crash-before.mdb").string();
     const auto write_image = [](const std::string& path, const std::vector<std::uint8_t>& image) {
       azl::testing::WriteFileBytes(
           path, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
@@ -696,7 +699,7 @@ TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
       return out;
     };
     const std::map<std::string, std::string> exported = read_back(original);
-    const std::string copy = (fs::temp_directory_path() / "azl-bulk-crash.mdb").string();
+    const std::string copy = (scratch.path() / "bulk-crash.mdb").string();
     for (std::size_t p : sync_points) {
       for (bool keep_all : {false, true}) {
         SCOPED_TRACE("mdbtools, crash before the sync ending at log entry " + std::to_string(p) +
@@ -705,8 +708,6 @@ TEST(PropertyWriteCrashTest, APowerLossDuringABulkWriteLeavesOldOrNew) {
         EXPECT_EQ(read_back(copy), exported);
       }
     }
-    fs::remove(original);
-    fs::remove(copy);
   }
 }
 

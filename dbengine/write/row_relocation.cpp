@@ -60,7 +60,7 @@ Result<PageNo> AppendPage(WritePlan& plan, const FormatLayout& layout, const Row
   const Status s = MarkPage(plan, layout, owner.free_map, page, true, "table free-space map");
   if (!s.ok() && s.code() != Code::kCannotChange) return s;
   for (RowPointer map : {kGlobalUsageMap, owner.owned_map, owner.free_map}) {
-    out.changed.insert({map.page.value(), map.row});
+    out.changed.insert({map.page.value(), map.row.value()});
   }
   return page;
 }
@@ -92,10 +92,10 @@ Result<RelocatedRow> RelocateRow(WritePlan& plan, PageSource& file, const RowOwn
   auto target_image = plan.Edit(*target);
   if (!target_image.ok()) return target_image.status();
   PageImage& t = **target_image;
-  const std::uint8_t home_row = AppendRow(t, layout, row);
+  const RowNo home_row = AppendRow(t, layout, row);
   // The new home is reached only through the slot: flagged deleted, scans
   // of the table pass it by.
-  const std::size_t entry_at = layout.data_row_table + 2 * static_cast<std::size_t>(home_row);
+  const std::size_t entry_at = layout.data_row_table + 2 * std::size_t{home_row.value()};
   Store16(&t[entry_at], static_cast<std::uint16_t>(Load16(&t[entry_at]) | kRowDeleted));
   out.home = RowPointer{*target, home_row};
 
@@ -104,7 +104,7 @@ Result<RelocatedRow> RelocateRow(WritePlan& plan, PageSource& file, const RowOwn
   PageImage& s = **slot_image;
   auto slot_page = DataPage::Parse(std::make_shared<const PageImage>(s), where.slot_page, layout);
   if (!slot_page.ok()) return slot_page.status();
-  auto slot = slot_page->Slot(where.slot_row);
+  auto slot = slot_page->Slot(where.slot_row.value());
   if (!slot.ok()) return slot.status();
   if (slot->deleted() || slot->length < kRowPointerSize ||
       slot->overflow() != where.via_overflow) {
@@ -116,10 +116,10 @@ Result<RelocatedRow> RelocateRow(WritePlan& plan, PageSource& file, const RowOwn
     std::fill(s.begin() + slot->start, s.begin() + slot->start + slot->length, std::uint8_t{0});
   }
   Store32(&s[slot->start], out.home.Encode());
-  const std::size_t slot_entry_at = layout.data_row_table + 2 * static_cast<std::size_t>(where.slot_row);
+  const std::size_t slot_entry_at = layout.data_row_table + 2 * std::size_t{where.slot_row.value()};
   Store16(&s[slot_entry_at],
           static_cast<std::uint16_t>((slot->entry & kRowOffsetMask) | kRowOverflow));
-  out.changed.insert({where.slot_page.value(), where.slot_row});
+  out.changed.insert({where.slot_page.value(), where.slot_row.value()});
   if (where.via_overflow) out.old_home = RowPointer{where.page, where.row};
   plan.SetCommitPage(where.slot_page);
   return out;

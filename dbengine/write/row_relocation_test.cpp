@@ -35,7 +35,7 @@ RowOwner CatalogOwner(const DatabaseState& db) {
 // same to every reader) and returns where it went; an old home it leaves is
 // deleted afterwards, as the writer does.
 RowPointer Move(DatabaseState& db, std::size_t table) {
-  const RowLocation loc = db.table(table).catalog.row;
+  const RowLocation loc = db.table(table).row;
   auto row = ReadRowBySlot(db.pages(), loc.slot_page, loc.slot_row, "catalog");
   EXPECT_TRUE(row.ok());
   const std::vector<std::uint8_t> bytes(row->bytes().begin(), row->bytes().end());
@@ -59,7 +59,7 @@ TEST(RowRelocationTest, AMovedRowIsReachedThroughItsSlotInOneHopAndMovesAgainWit
   auto db = Open(copy);
   ASSERT_TRUE(db);
   const std::size_t table = *db->FindTable("Bare100");
-  const RowLocation before = db->table(table).catalog.row;
+  const RowLocation before = db->table(table).row;
   ASSERT_FALSE(before.via_overflow);
 
   const RowPointer first = Move(*db, table);
@@ -72,7 +72,7 @@ TEST(RowRelocationTest, AMovedRowIsReachedThroughItsSlotInOneHopAndMovesAgainWit
 
   // Moved again from its new home: the slot now names the newest home
   // directly, and the second home is neither the slot's page nor the first.
-  db->table(table).catalog.row = row->location;
+  db->table(table).row = row->location;
   const RowPointer second = Move(*db, table);
   EXPECT_NE(second.page.value(), first.page.value());
   EXPECT_NE(second.page.value(), before.slot_page.value());
@@ -88,7 +88,7 @@ TEST(RowRelocationTest, AMovedRowIsReachedThroughItsSlotInOneHopAndMovesAgainWit
   ASSERT_TRUE(reopened);
   EXPECT_EQ(reopened->table_count(), tables);
   ASSERT_TRUE(reopened->FindTable("Bare100"));
-  EXPECT_EQ(reopened->table(*reopened->FindTable("Bare100")).catalog.row.page.value(),
+  EXPECT_EQ(reopened->table(*reopened->FindTable("Bare100")).row.page.value(),
             second.page.value());
   if (!azl::testing::HaveMdbTools()) return;
   EXPECT_EQ(azl::testing::MdbUserTables(copy.str()).size(), 400u);
@@ -99,7 +99,7 @@ TEST(RowRelocationTest, ARowTooLongForAnyPageIsRefusedAndNothingPlanned) {
   ScratchCopy copy(DataFile("generated/bare-tables-jet4.mdb"));
   auto db = Open(copy);
   ASSERT_TRUE(db);
-  const RowLocation loc = db->table(0).catalog.row;
+  const RowLocation loc = db->table(0).row;
   WritePlan plan(db->pages());
   const std::vector<std::uint8_t> huge(db->pages().layout().page_size, 0);
   auto moved = RelocateRow(plan, db->pages(), CatalogOwner(*db), loc, huge);

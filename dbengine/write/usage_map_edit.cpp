@@ -28,7 +28,7 @@ Result<UsageMap> LoadMap(WritePlan& plan, const FormatLayout& layout, RowPointer
   if (!image.ok()) return image.status();
   auto parsed = DataPage::ParseBorrowed(**image, where.page, layout);
   if (!parsed.ok()) return parsed.status();
-  auto slot = parsed->Slot(where.row);
+  auto slot = parsed->Slot(where.row.value());
   if (!slot.ok()) return slot.status();
   auto map = UsageMap::Decode(parsed->RowBytes(*slot), layout.page_size, where.page, slot->start);
   if (!map.ok()) return Corrupt(where.page.value(), slot->start, what);
@@ -39,7 +39,7 @@ Status StoreMap(WritePlan& plan, const FormatLayout& layout, RowPointer where,
                 const UsageMap& map) {
   auto image = plan.Edit(where.page);
   if (!image.ok()) return image.status();
-  return ReplaceRow(**image, layout, where.page, where.row, map.Encode());
+  return ReplaceRow(**image, layout, where.page, where.row.value(), map.Encode());
 }
 
 // The pages an inline map has set, ascending.

@@ -77,12 +77,12 @@ TEST(UsageMapGrowthTest, AMapThatCannotRecordAPageGrows) {
     ASSERT_EQ(added.value(), kNewPage);
     Status s = MarkPage(plan, kJet4Layout, kGlobalUsageMap, added, false, "global usage map");
     ASSERT_TRUE(s.ok()) << s.message();
-    s = MarkPage(plan, kJet4Layout, RowPointer{PageNo(kMapPage), 0}, added, c.value, "map");
+    s = MarkPage(plan, kJet4Layout, RowPointer{PageNo(kMapPage), RowNo(0)}, added, c.value, "map");
     ASSERT_TRUE(s.ok()) << s.message();
     s = plan.Apply(*pf);
     ASSERT_TRUE(s.ok()) << s.message();
 
-    const RowPointer map{PageNo(kMapPage), 0};
+    const RowPointer map{PageNo(kMapPage), RowNo(0)};
     auto pages = ReadUsageMap(*pf, map);
     ASSERT_TRUE(pages.ok()) << pages.status().message();
     std::vector<std::uint32_t> numbers;
@@ -126,7 +126,7 @@ TEST(UsageMapGrowthTest, DamagedMapsAreRefused) {
     ASSERT_TRUE(pf);
     WritePlan plan(*pf);
     const Status s =
-        MarkPage(plan, kJet4Layout, RowPointer{PageNo(kMapPage), 0}, PageNo(7), true, "map");
+        MarkPage(plan, kJet4Layout, RowPointer{PageNo(kMapPage), RowNo(0)}, PageNo(7), true, "map");
     EXPECT_EQ(s.code(), Code::kCorruption) << s.message();
   }
 }

@@ -1,6 +1,7 @@
 #include "dbengine/write/write_plan.h"
 
 #include <algorithm>
+#include <cassert>
 #include <memory>
 
 namespace azl::jet {
@@ -130,6 +131,7 @@ bool PlanBatch::Fits(const WritePlan& plan) const {
 }
 
 void PlanBatch::Add(WritePlan plan) {
+  assert(Fits(plan));
   const std::optional<PageNo> commit = plan.commit_page();
   const bool has_commit = commit && plan.images().count(commit->value()) != 0;
   page_count_ = std::max(page_count_, plan.page_count());

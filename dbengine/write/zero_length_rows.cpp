@@ -13,7 +13,7 @@ namespace azl::jet {
 namespace {
 
 std::string RowName(const RowLocation& at) {
-  return "row " + std::to_string(at.slot_row) + " of page " + std::to_string(at.slot_page.value());
+  return "row " + std::to_string(at.slot_row.value()) + " of page " + std::to_string(at.slot_page.value());
 }
 
 bool Changed(const ZeroLengthRow& row, const ColumnDef& column) {
@@ -129,7 +129,7 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
     if (!image.ok()) return image.status();
     auto page = DataPage::ParseBorrowed(**image, row->location.page, layout);
     if (!page.ok()) return page.status();
-    auto slot = page->Slot(row->location.row);
+    auto slot = page->Slot(row->location.row.value());
     if (!slot.ok()) return slot.status();
     std::uint8_t* const bytes = (*image)->data() + slot->start;
     auto view = RowView::Parse(Bytes(bytes, slot->length), layout, table.has_variable_columns(),
@@ -166,7 +166,7 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
       rebuilt = std::move(*next);
     }
     AZL_RETURN_IF_ERROR(
-        ReplaceRow(**image, layout, row->location.page, row->location.row, rebuilt));
+        ReplaceRow(**image, layout, row->location.page, row->location.row.value(), rebuilt));
   }
 
   // Read back through the plan: what was "" is Null, all else as it was.

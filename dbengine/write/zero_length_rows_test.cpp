@@ -141,18 +141,18 @@ TEST(ZeroLengthToNullTest, MovedRowsChangeWhereTheyAreAndDeletedOnesNot) {
     ASSERT_TRUE(RelocateRow(plan, pages, owner, moved, bytes).ok());
     auto page = plan.Edit(deleted.page);
     ASSERT_TRUE(page.ok());
-    std::uint8_t* entry = &(**page)[pages.layout().data_row_table + 2 * deleted.row];
+    std::uint8_t* entry = &(**page)[pages.layout().data_row_table + 2 * deleted.row.value()];
     Store16(entry, static_cast<std::uint16_t>(Load16(entry) | kRowDeleted | kRowOverflow));
     ASSERT_TRUE(plan.Apply(pages).ok());
   }
   auto dead_page = pages.Read(deleted.page);
   ASSERT_TRUE(dead_page.ok());
-  const RowExtent dead = RowExtentOf(**dead_page, pages.layout(), deleted.row);
+  const RowExtent dead = RowExtentOf(**dead_page, pages.layout(), deleted.row.value());
   const std::vector<std::uint8_t> dead_bytes((*dead_page)->begin() + dead.start,
                                              (*dead_page)->begin() + dead.end);
   auto slot_before = pages.Read(moved.slot_page);
   const std::uint16_t moved_entry =
-      Load16(&(**slot_before)[pages.layout().data_row_table + 2 * moved.slot_row]);
+      Load16(&(**slot_before)[pages.layout().data_row_table + 2 * moved.slot_row.value()]);
   ASSERT_NE(moved_entry & kRowOverflow, 0);
 
   const std::vector<const ColumnDef*> columns{fax};
@@ -177,10 +177,10 @@ TEST(ZeroLengthToNullTest, MovedRowsChangeWhereTheyAreAndDeletedOnesNot) {
   auto view = RowView::Parse(row->bytes(), pages.layout(), true);
   EXPECT_FALSE(view->Present(*fax));
   auto slot_after = pages.Read(moved.slot_page);
-  EXPECT_EQ(Load16(&(**slot_after)[pages.layout().data_row_table + 2 * moved.slot_row]),
+  EXPECT_EQ(Load16(&(**slot_after)[pages.layout().data_row_table + 2 * moved.slot_row.value()]),
             moved_entry);
   auto dead_after = pages.Read(deleted.page);
-  const RowExtent dead2 = RowExtentOf(**dead_after, pages.layout(), deleted.row);
+  const RowExtent dead2 = RowExtentOf(**dead_after, pages.layout(), deleted.row.value());
   EXPECT_EQ(std::vector<std::uint8_t>((*dead_after)->begin() + dead2.start,
                                       (*dead_after)->begin() + dead2.end),
             dead_bytes);
@@ -225,13 +225,13 @@ TEST(ZeroLengthToNullTest, AJet3RowIsRebuiltWithItsJumpTable) {
   auto pages = db.Open();
   ASSERT_TRUE(pages);
   ZeroLengthRow changed;
-  changed.location = RowLocation{PageNo(page), 0, false, PageNo(page), 0, 0, 0};
+  changed.location = RowLocation{PageNo(page), RowNo(0), false, PageNo(page), RowNo(0), 0, 0};
   changed.columns = {&table.columns[1], &table.columns[2]};
   WritePlan plan(*pages);
   ASSERT_TRUE(PlanZeroLengthToNull(plan, *pages, table, {&changed, 1}).ok());
   ASSERT_TRUE(plan.Apply(*pages).ok());
 
-  auto after = ReadRowBySlot(*pages, PageNo(page), 0, "row");
+  auto after = ReadRowBySlot(*pages, PageNo(page), RowNo(0), "row");
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after->bytes().size(), 324u - 12);
   auto view = RowView::Parse(after->bytes(), layout, true);

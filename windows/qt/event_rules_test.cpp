@@ -1,7 +1,10 @@
-// The event rules with the real Qt widgets: the cases every front-end passes
-// (windows/testing/event_rule_cases.h), driven through Qt's own events.
+// The event rules and the keyboard and mouse with the real Qt widgets: the
+// cases every front-end passes (windows/testing/event_rule_cases.h,
+// windows/testing/user_input_cases.h), driven through Qt's own events.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include "windows/qt/listing_view.h"
 #include "windows/qt/vetra_window.h"
 #include "windows/testing/event_rule_cases.h"
+#include "windows/testing/user_input_cases.h"
 
 namespace {
 
@@ -20,7 +24,9 @@ class QtWindowDriver final : public azl::testing::WindowDriver {
     window_.messageBox().setShower(
         [this](QWidget*, const QString& text, const QString&) { messages_.push_back(text.toStdString()); });
     window_.show();
-    exposed_ = QTest::qWaitForWindowExposed(&window_);
+    // The active window, as the user's: only its focus widget has the focus.
+    window_.activateWindow();
+    exposed_ = QTest::qWaitForWindowActive(&window_);
   }
   bool exposed() const { return exposed_; }
 
@@ -36,6 +42,38 @@ class QtWindowDriver final : public azl::testing::WindowDriver {
     QTest::mouseClick(list->viewport(), Qt::LeftButton,
                       withCtrl ? Qt::ControlModifier : Qt::KeyboardModifiers(), centre);
   }
+  void UserClickListingLine(int line, bool twice) override {
+    auto* rtb1 = find<azl::ui::ListingEdit>("Rtb1");
+    const QPoint onName = rtb1->caretRect(rtb1->lineStart(line) + 5).center();
+    // Through the window, as the platform delivers it: a double-click is a
+    // press and a release, then a second press that Qt also reports as a
+    // double-click, and a release.
+    const QPoint at = rtb1->viewport()->mapTo(&window_, onName);
+    if (twice) {
+      QTest::mouseDClick(window_.windowHandle(), Qt::LeftButton, {}, at);
+    } else {
+      QTest::mouseClick(window_.windowHandle(), Qt::LeftButton, {}, at);
+    }
+  }
+  void UserPressKey(azl::testing::Key key) override {
+    switch (key) {
+      case azl::testing::Key::kTab:
+        return QTest::keyClick(window_.windowHandle(), Qt::Key_Tab);
+      case azl::testing::Key::kShiftTab:
+        return QTest::keyClick(window_.windowHandle(), Qt::Key_Backtab, Qt::ShiftModifier);
+      case azl::testing::Key::kEnter:
+        return QTest::keyClick(window_.windowHandle(), Qt::Key_Return);
+      case azl::testing::Key::kSpace:
+        return QTest::keyClick(window_.windowHandle(), Qt::Key_Space);
+    }
+  }
+  void UserOpens(const std::string& path) override {
+    window_.fileDialog().setChooser([path](QWidget*, const azl::ui::FileChoice&) {
+      return std::optional(QString::fromStdString(path));
+    });
+    window_.findChild<QAction*>(QStringLiteral("OpenDb"))->trigger();
+  }
+  void Focus(const std::string& control) override { find<QWidget>(control)->setFocus(); }
   bool IsShown(const std::string& control) override { return !find<QWidget>(control)->isHidden(); }
   bool IsChecked(const std::string& control) override {
     return find<QCheckBox>(control)->isChecked();
@@ -45,6 +83,24 @@ class QtWindowDriver final : public azl::testing::WindowDriver {
   }
   std::string ListingText() override {
     return find<azl::ui::ListingEdit>("Rtb1")->toPlainText().toStdString();
+  }
+  std::string FocusedControl() override {
+    QWidget* focused = QApplication::focusWidget();
+    return focused != nullptr ? focused->objectName().toStdString() : std::string();
+  }
+  azl::testing::Picture PictureOf(const std::string& control) override {
+    // Drawn as the window draws it, so that what lies over the control shows.
+    QWidget* widget = find<QWidget>(control);
+    const QImage image =
+        window_.grab(QRect(widget->mapTo(&window_, QPoint(0, 0)), widget->size()))
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    azl::testing::Picture picture{image.width(), image.height(), {}};
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+      picture.pixels.insert(picture.pixels.end(), row, row + image.width());
+    }
+    return picture;
   }
   std::vector<std::string> Messages() override { return messages_; }
   bool WindowIsOpen() override { return window_.isVisible(); }
@@ -62,16 +118,18 @@ class QtWindowDriver final : public azl::testing::WindowDriver {
   bool exposed_ = false;
 };
 
-class QtEventRules : public ::testing::TestWithParam<azl::testing::EventRuleCase> {};
+class QtWindowCases : public ::testing::TestWithParam<azl::testing::EventRuleCase> {};
 
-TEST_P(QtEventRules, Hold) {
+TEST_P(QtWindowCases, Holds) {
   QtWindowDriver window;
   ASSERT_TRUE(window.exposed());
   GetParam().run(window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QtEventRules,
-                         ::testing::ValuesIn(azl::testing::EventRuleCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(EventRules, QtWindowCases, ::testing::ValuesIn(azl::testing::EventRuleCases()),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(UserInput, QtWindowCases, ::testing::ValuesIn(azl::testing::UserInputCases()),
+                         kCaseName);
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "editor/controls.h"
-#include "windows/design/design.h"
+#include "windows/design/vetra_design.h"
 
 class QWidget;
 

@@ -1,5 +1,6 @@
 #include "windows/qt/listing_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "windows/qt/listing_accessible.h"
 #include "windows/qt/twips.h"
 
 namespace azl::ui {
@@ -39,6 +41,7 @@ qreal nextStop(qreal x, qreal stop) { return (std::floor(x / stop) + 1) * stop; 
 }  // namespace
 
 ListingEdit::ListingEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+  installListingAccessibility();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   // No context menu: it would take the right button's release away from the
@@ -49,6 +52,7 @@ ListingEdit::ListingEdit(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 void ListingEdit::setPlainText(const QString& text) {
+  const QString old = text_;  // shared, not copied
   text_ = text;
   indexLines();
   caret_ = anchor_ = 0;
@@ -56,6 +60,9 @@ void ListingEdit::setPlainText(const QString& text) {
   horizontalScrollBar()->setValue(0);
   updateScrollBars();
   viewport()->update();
+  // Qt passes these on to the tools when one listens, and else drops them.
+  QAccessibleTextUpdateEvent changed(this, 0, old, text_);
+  QAccessible::updateAccessibility(&changed);
 }
 
 void ListingEdit::indexLines() {
@@ -101,6 +108,10 @@ void ListingEdit::setCaret(int position, bool keepAnchor) {
   caret_ = std::clamp(position, 0, static_cast<int>(text_.size()));
   if (!keepAnchor) anchor_ = caret_;
   viewport()->update();
+  QAccessibleTextCursorEvent moved(this, caret_);
+  QAccessible::updateAccessibility(&moved);
+  QAccessibleTextSelectionEvent selected(this, std::min(anchor_, caret_), std::max(anchor_, caret_));
+  QAccessible::updateAccessibility(&selected);
 }
 
 QString ListingEdit::selectedText() const {
@@ -181,15 +192,15 @@ QRect ListingEdit::caretRect(int position) const {
   return QRect(x, origin.y() + line * lineHeight(), 1, lineHeight());
 }
 
-void ListingEdit::ensureCaretVisible() {
-  const int line = lineOf(caret_);
+void ListingEdit::ensureVisible(int position) {
+  const int line = lineOf(position);
   QScrollBar* vertical = verticalScrollBar();
   if (line < vertical->value()) {
     vertical->setValue(line);
   } else if (line >= vertical->value() + visibleLines()) {
     vertical->setValue(line - visibleLines() + 1);
   }
-  const int x = static_cast<int>(std::lround(columnX(line, caret_ - lineStart(line))));
+  const int x = static_cast<int>(std::lround(columnX(line, position - lineStart(line))));
   QScrollBar* horizontal = horizontalScrollBar();
   const int room = viewport()->width() - 2 * kMargin;
   if (x < horizontal->value()) {

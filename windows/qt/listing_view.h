@@ -14,6 +14,10 @@
 //
 // Layout: one line every lineHeight() pixels from the top margin; a tab moves
 // to the next tab stop (every tabStop() pixels from the text's left edge).
+//
+// Accessibility tools read the text, the caret and the selection through
+// ListingAccessible (listing_accessible.h); the view tells them of each new
+// text and each move of the caret, when one listens.
 #ifndef AZLEDIT_WINDOWS_QT_LISTING_VIEW_H_
 #define AZLEDIT_WINDOWS_QT_LISTING_VIEW_H_
 
@@ -60,8 +64,9 @@ class ListingEdit final : public QAbstractScrollArea {
   // stands for a position, in viewport coordinates.
   int positionAt(QPoint point) const;
   QRect caretRect(int position) const;
-  // Scrolls as little as needed to show the caret.
-  void ensureCaretVisible();
+  // Scrolls as little as needed to show the caret, or a position.
+  void ensureCaretVisible() { ensureVisible(caret_); }
+  void ensureVisible(int position);
 
  signals:
   // button: 1 left, 2 right, 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt;

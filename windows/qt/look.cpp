@@ -11,6 +11,19 @@ QColor bgrColour(std::uint32_t bgr) {
                 static_cast<int>((bgr >> 16) & 0xFF));
 }
 
+QColor designColour(const QWidget* widget, azl::design::Colour colour) {
+  if (colour == azl::design::kNoColour) return QColor();
+  if (!azl::design::IsSystemColour(colour)) return bgrColour(colour);
+  switch (azl::design::SystemColourIndex(colour)) {
+    case azl::design::SystemColourIndex(azl::design::kAppWorkspace):
+      return widget->palette().color(QPalette::Dark);
+    case azl::design::SystemColourIndex(azl::design::kHighlightText):
+      return widget->palette().color(QPalette::HighlightedText);
+    default:
+      return QColor();
+  }
+}
+
 QString availableFamily(const QString& family) {
   if (QFontDatabase::hasFamily(family)) return family;
   const char* standIn = azl::design::StandInFamily(family.toStdString());

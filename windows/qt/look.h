@@ -17,12 +17,14 @@ class QWidget;
 
 namespace azl::ui {
 
-using azl::design::kPaleGreen;
-using azl::design::kPaleOrange;
-using azl::design::kPaleYellow;
-
 // &H00BBGGRR& to a Qt colour.
 QColor bgrColour(std::uint32_t bgr);
+
+// A back colour of the design on `widget`: a design colour as it is, a
+// system colour as Qt's palette has it (the application workspace is what
+// Qt paints the workspace of its multiple-document area with, the Dark role;
+// highlight text is HighlightedText). Invalid for kNoColour.
+QColor designColour(const QWidget* widget, azl::design::Colour colour);
 
 // The family that draws `family` here: the face itself when installed, else
 // its metric-compatible stand-in (azl::design::StandInFamily).

@@ -1,4 +1,5 @@
-// Program start: the splash window, which hands over to the main window.
+// Program start: the splash window, which hands over to the main window and
+// opens there the file the program was given, if any (azledit FILE).
 // Closing the main window, the last one, ends the program.
 #include <QApplication>
 
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(azl::ui::kProgramTitle);
   QApplication::setApplicationVersion(azl::ui::kProgramVersion);
-  auto* splash = new azl::ui::SplashWindow;
+  auto* splash = new azl::ui::SplashWindow(QApplication::arguments().mid(1));
   splash->show();
   return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 #include "dbengine/engine.h"
@@ -19,22 +20,25 @@ namespace {
 
 namespace d = azl::design;
 
-QLabel* makeSplashLabel(QWidget* parent, const d::Control& control, const d::Font& font) {
-  auto* label = new QLabel(QString::fromUtf8(control.caption), parent);
-  label->setObjectName(QLatin1String(control.name));
+// A label of the splash, hidden until activation shows it.
+QLabel* makeSplashLabel(QWidget* parent, const d::ControlDesign& design) {
+  auto* label = new QLabel(QString::fromUtf8(design.caption), parent);
+  label->setObjectName(QLatin1String(design.name));
   label->setTextFormat(Qt::PlainText);
-  label->setGeometry(twipsRect(control.place));
-  label->setFont(designFont(font));
-  // The system's highlight-text colour.
-  setBackColour(label, label->palette().color(QPalette::HighlightedText));
+  label->setGeometry(twipsRect(design.place));
+  label->setFont(designFont(*design.font));
+  setBackColour(label, designColour(label, design.back));
+  label->setAlignment(((design.settings & d::kRightAligned) != 0 ? Qt::AlignRight : Qt::AlignHCenter) |
+                      Qt::AlignTop);
   label->hide();
   return label;
 }
 
 }  // namespace
 
-SplashWindow::SplashWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+SplashWindow::SplashWindow(QStringList files, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      files_(std::move(files)) {
   setObjectName(QStringLiteral("frmSplash"));
   setWindowTitle(kWindowCaption);
   setWindowIcon(programIcon());
@@ -46,15 +50,10 @@ SplashWindow::SplashWindow(QWidget* parent)
   timer1_.setInterval(d::kTimer1IntervalMs);
   connect(&timer1_, &QTimer::timeout, this, &SplashWindow::Timer1_Timer);
 
-  label3_ = makeSplashLabel(this, d::kSplashLabel3, d::kSplashTitleFont);
-  label3_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  label4_ = makeSplashLabel(this, d::kSplashLabel4, d::kSplashTitleFont);
-  label4_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  l2_ = makeSplashLabel(this, d::kSplashL2, d::kSplashCreditFont);
-  l2_->setText(QStringLiteral("azledit ") + kProgramVersion);
-  l2_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-  l2Right_ = d::kSplashL2.place.left + d::kSplashL2.place.width;
-  l2Top_ = d::kSplashL2.place.top;
+  makeSplashLabel(this, d::kSplashLabel3);
+  label4_ = makeSplashLabel(this, d::kSplashLabel4);
+  l2_ = makeSplashLabel(this, d::kSplashL2);
+  l2_->setText(QString::fromStdString(d::CreditLine(AZLEDIT_VERSION)));
   placeCredit();
 
   Form_Load();
@@ -63,13 +62,11 @@ SplashWindow::SplashWindow(QWidget* parent)
 void SplashWindow::Form_Load() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const double twipsPerPixel = kTwipsPerInch / logicalDpi();
+  const QRect area = screen->geometry();
   const QSize outer = frameGeometry().size();  // frame and caption included
-  const int left = d::CentredTwips(screen->geometry().width() * twipsPerPixel,
-                                outer.width() * twipsPerPixel);
-  const int top = d::CentredTwips(screen->geometry().height() * twipsPerPixel,
-                               outer.height() * twipsPerPixel);
-  move(screen->geometry().topLeft() + QPoint(twipsToPixels(left), twipsToPixels(top)));
+  const d::ScreenPlace place =
+      d::CentredOnScreen(area.width(), area.height(), outer.width(), outer.height(), logicalDpi());
+  move(area.topLeft() + QPoint(twipsToPixels(place.left), twipsToPixels(place.top)));
 }
 
 bool SplashWindow::event(QEvent* event) {
@@ -98,37 +95,45 @@ void SplashWindow::Form_activate() {
   update();
   l2_->show();
   label4_->show();
-  Cnt = 7;
+  schedule_.Start();
   timer1_.start();
 }
 
 void SplashWindow::Timer1_Timer() {
-  ++Cnt;
-  if (Cnt < 15) {
-    QFont font = l2_->font();
-    font.setPointSizeF(Cnt);
-    l2_->setFont(font);
-    l2Top_ += d::kCreditDriftTwips;
-    l2Right_ -= d::kCreditDriftTwips;
-    placeCredit();
-  } else if (Cnt == 20) {
-    timer1_.stop();
-    ShowMain();
+  switch (schedule_.Tick()) {
+    case d::SplashSchedule::Step::kGrowCredit: {
+      QFont font = l2_->font();
+      font.setPointSizeF(schedule_.creditPoints());
+      l2_->setFont(font);
+      placeCredit();
+      break;
+    }
+    case d::SplashSchedule::Step::kShowMain:
+      timer1_.stop();
+      ShowMain();
+      break;
+    case d::SplashSchedule::Step::kNothing:
+      break;
   }
 }
 
 void SplashWindow::ShowMain() {
-  auto* main = new VetraWindow(azl::NewJetEngine());
+  QPointer<VetraWindow> main = new VetraWindow(azl::NewJetEngine());
   main->setAttribute(Qt::WA_DeleteOnClose);
   main->show();
+  const QStringList files = files_;  // the splash is gone once closed
   close();
   QCoreApplication::processEvents();
+  // The files the program was given open in the window now shown, as if
+  // chosen in its dialog.
+  if (main != nullptr && !files.isEmpty()) main->giveFiles(files);
 }
 
 void SplashWindow::placeCredit() {
   const QSize fit = l2_->sizeHint();
-  const int right = twipsToPixels(l2Right_);
-  l2_->setGeometry(right - fit.width(), twipsToPixels(l2Top_), fit.width(), fit.height());
+  const int right = twipsToPixels(schedule_.creditRight());
+  l2_->setGeometry(right - fit.width(), twipsToPixels(schedule_.creditTop()), fit.width(),
+                   fit.height());
 }
 
 void SplashWindow::paintEvent(QPaintEvent* event) {

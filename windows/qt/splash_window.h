@@ -8,9 +8,11 @@
 #define AZLEDIT_WINDOWS_QT_SPLASH_WINDOW_H_
 
 #include <QImage>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <cstdint>
+
+#include "windows/design/splash_design.h"
 
 class QLabel;
 
@@ -21,7 +23,9 @@ class SplashWindow final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit SplashWindow(QWidget* parent = nullptr);
+  // files: what the program was given to open, opened once the main window
+  // shows (see VetraWindow::giveFiles).
+  explicit SplashWindow(QStringList files = {}, QWidget* parent = nullptr);
 
   // Handlers, public so that a test can drive the timer without waiting.
   void Form_activate();
@@ -40,19 +44,14 @@ class SplashWindow final : public QWidget {
   // Fits L2 to its text; being right-aligned, it keeps its right edge.
   void placeCredit();
 
-  QLabel* label3_ = nullptr;
   QLabel* label4_ = nullptr;
   QLabel* l2_ = nullptr;
   QTimer timer1_;
-  // First the gradient's row counter, then the timer's tick counter.
-  std::int16_t Cnt = 0;
+  azl::design::SplashSchedule schedule_;
   bool activated_ = false;
   bool shownOnce_ = false;
   QImage gradient_;
-  // L2's right edge and top, in twips: it drifts by 8 twips a tick, less
-  // than a pixel, so its place is kept in twips and converted each time.
-  int l2Right_ = 0;
-  int l2Top_ = 0;
+  QStringList files_;
 };
 
 }  // namespace azl::ui

@@ -1,10 +1,11 @@
-// The main window Vetra: every control of the design at its place, the menu,
-// and the binding of each control event to its handler in azl::Vetra.
+// The main window Vetra on Qt: the design's controls (windows/design/
+// vetra_design.h) made as Qt widgets, its menu, and the editor's table of
+// events (editor/vetra_events.h) bound to the widgets' signals.
 //
-// The window owns the widgets (as Qt children), one adapter per control that
-// the logic touches, the engine, and the logic itself. The logic is declared
-// last so that it is destroyed first, releasing the database while the
-// engine and the adapters it holds references to still exist.
+// The window owns the widgets (as Qt children), one adapter per control
+// that the logic touches, the engine, and the logic itself. The logic is
+// declared last so that it is destroyed first, releasing the database while
+// the engine and the adapters it holds references to still exist.
 #ifndef AZLEDIT_WINDOWS_QT_VETRA_WINDOW_H_
 #define AZLEDIT_WINDOWS_QT_VETRA_WINDOW_H_
 
@@ -12,23 +13,14 @@
 #include <memory>
 
 #include "dbengine/engine.h"
+#include "editor/control_set.h"
 #include "editor/vetra.h"
-#include "windows/qt/check_box_adapter.h"
+#include "editor/vetra_events.h"
+#include "windows/design/vetra_design.h"
 #include "windows/qt/file_dialog_adapter.h"
-#include "windows/qt/list_box_adapter.h"
-#include "windows/qt/listing_view.h"
 #include "windows/qt/message_box_adapter.h"
 #include "windows/qt/password_dialog.h"
-#include "windows/qt/widget_adapters.h"
 #include "windows/qt/window_host.h"
-
-class QAction;
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
 
 namespace azl::ui {
 
@@ -46,61 +38,35 @@ class VetraWindow final : public QMainWindow {
   FileDialogAdapter& fileDialog() { return dlg_; }
   MessageBoxAdapter& messageBox() { return msg_; }
 
+  // Files given to the window, names as the user gave them (relative ones
+  // from the working folder): one is opened as "OPEN " opens a chosen file
+  // (the program's arguments, a drop).
+  void giveFiles(const QStringList& paths);
+
+ protected:
+  // Files dragged from a file manager: only local files are taken.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void createControls();
+  // Makes the widget of one kind of control, with what only that kind
+  // has, and its adapter.
+  QWidget* makeControl(QWidget* container, const azl::design::ControlDesign& design);
   void createMenu();
   void bindEvents();
+  // Connects the signal that is the binding's event on this kind of widget.
+  void connectEvent(QObject* source, const azl::EventBinding& binding);
   // Runs when the window is loaded, before it is first shown: the listing
   // view's colour and its one tab stop.
   void Form_Load();
 
   // Every binding goes through here: a handler's escaping error becomes a
   // message, never an exception through Qt's event dispatch.
-  template <typename Handler>
-  void run(Handler handler);
-
-  // Declared before the adapters that point into them (Qt children; the
-  // pointers are only for wiring).
-  QFrame* frame1_ = nullptr;
-  QLabel* lblDBnam_ = nullptr;
-  QWidget* fram2_ = nullptr;
-  QLabel* label4_ = nullptr;
-  QListWidget* lbx_ = nullptr;
-  QWidget* fram3_ = nullptr;
-  QPushButton* allBtn_ = nullptr;
-  QPushButton* shoBtn_ = nullptr;
-  QLabel* label5_ = nullptr;
-  QGroupBox* alzFram_ = nullptr;
-  QCheckBox* alz_ = nullptr;
-  QFrame* frame3_ = nullptr;
-  QCheckBox* zlf1_ = nullptr;
-  QCheckBox* zlf2_ = nullptr;
-  QPushButton* goBtn1_ = nullptr;
-  QPushButton* canclBtn_ = nullptr;
-  QWidget* fram1_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLabel* label2_ = nullptr;
-  ListingEdit* rtb1_ = nullptr;
-  QLabel* label3_ = nullptr;
-  QCheckBox* optSing_ = nullptr;
-  QPushButton* closBtn_ = nullptr;
-  QLabel* closLbl_ = nullptr;
-  QAction* openDb_ = nullptr;
-  QAction* exitPrg_ = nullptr;
+  void raise(const azl::EventBinding& binding, const azl::EventArgs& args = {});
 
   std::unique_ptr<azl::DBEngine> engine_;
-  // Adapters, built once the widgets exist.
-  std::unique_ptr<ListBoxAdapter> lbxAdapter_;
-  std::unique_ptr<CheckBoxAdapter> zlf1Adapter_;
-  std::unique_ptr<CheckBoxAdapter> zlf2Adapter_;
-  std::unique_ptr<CheckBoxAdapter> alzAdapter_;
-  std::unique_ptr<CheckBoxAdapter> optSingAdapter_;
-  std::unique_ptr<ListingViewAdapter> rtb1Adapter_;
-  std::unique_ptr<LabelAdapter> lblDBnamAdapter_;
-  std::unique_ptr<VisibleAdapter> fram1Adapter_;
-  std::unique_ptr<VisibleAdapter> fram3Adapter_;
-  std::unique_ptr<VisibleAdapter> shoBtnAdapter_;
-  std::unique_ptr<VisibleAdapter> alzFramAdapter_;
+  azl::ControlSet adapters_;
   FileDialogAdapter dlg_;
   MessageBoxAdapter msg_;
   PasswordDialog password_;

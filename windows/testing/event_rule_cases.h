@@ -12,6 +12,7 @@
 #ifndef AZLEDIT_WINDOWS_TESTING_EVENT_RULE_CASES_H_
 #define AZLEDIT_WINDOWS_TESTING_EVENT_RULE_CASES_H_
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,18 @@
 #include "editor/vetra.h"
 
 namespace azl::testing {
+
+// What a control shows on the screen: its pixels, row by row, as the
+// toolkit reads them back (whatever lies over the control included).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  friend bool operator==(const Picture&, const Picture&) = default;
+};
+
+// Keys as the user presses them.
+enum class Key { kTab, kShiftTab, kEnter, kSpace };
 
 // Controls are named by their control names ("ZLF(2)", "ShoBtn", "Lbx").
 class WindowDriver {
@@ -30,11 +43,23 @@ class WindowDriver {
   // control's own click), not through the editor's interfaces.
   virtual void UserClick(const std::string& control) = 0;
   virtual void UserClickListItem(int index, bool withCtrl) = 0;
+  // A click, or a double-click, with the left button on the name of line
+  // `line` (from 0) of the listing.
+  virtual void UserClickListingLine(int line, bool twice) = 0;
+  // A key pressed and released on the control that has the focus, as the
+  // toolkit delivers keys to the window (the dialog keys included).
+  virtual void UserPressKey(Key key) = 0;
+  // "OPEN ", the dialog answered with `path`.
+  virtual void UserOpens(const std::string& path) = 0;
+  // Gives a control the focus, as the program would.
+  virtual void Focus(const std::string& control) = 0;
   // What the user sees.
   virtual bool IsShown(const std::string& control) = 0;  // not hidden itself
   virtual bool IsChecked(const std::string& control) = 0;
   virtual std::string CaptionOf(const std::string& control) = 0;
   virtual std::string ListingText() = 0;
+  virtual std::string FocusedControl() = 0;  // "" when no control has it
+  virtual Picture PictureOf(const std::string& control) = 0;
   virtual std::vector<std::string> Messages() = 0;  // message boxes shown so far
   virtual bool WindowIsOpen() = 0;
 };

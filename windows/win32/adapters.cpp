@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "windows/design/design.h"
+#include "windows/design/vetra_design.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/resources.h"
 

@@ -12,7 +12,7 @@
 #include "windows/win32/adapters.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/resources.h"
-#include "windows/win32/test_support.h"
+#include "windows/win32/testing/test_support.h"
 #include "windows/win32/vetra_window.h"
 
 namespace {

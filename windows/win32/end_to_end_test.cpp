@@ -18,7 +18,7 @@
 
 #include "dbengine/engine.h"
 #include "windows/win32/gdi.h"
-#include "windows/win32/test_support.h"
+#include "windows/win32/testing/test_support.h"
 #include "windows/win32/vetra_window.h"
 
 namespace {

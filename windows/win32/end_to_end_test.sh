@@ -5,8 +5,10 @@
 #      (text fields allowed) and picks the first line; its report of what the
 #      window showed must match what the Linux azl lists, before and after,
 #      and the Linux azl must read the copy back with exactly those changes;
-#   2. azledit.exe itself starts: the splash, and about five seconds later
-#      the main window, stand on the display.
+#   2. azledit.exe itself starts with a database named on its command line:
+#      the splash, and about five seconds later the main window, stand on
+#      the display, and no dialog or message box comes up (the file opens
+#      as if chosen; win32_tests checks what it lists).
 # Usage: end_to_end_test.sh WINE-GUI-RUN WIN32_TESTS.EXE AZLEDIT.EXE NATIVE-AZL TEST-DATA-DIR
 set -u
 gui_run="$1"
@@ -72,10 +74,11 @@ cmp -s "$tmp/after.want" "$tmp/after.got" || { fail "the file reads back otherwi
 
 # azledit.exe: the splash first, then the main window (its menu bar makes it
 # taller than the splash is).
+cp "$fixture" "$tmp/given.mdb"
 cat >"$tmp/start.sh" <<'INNER'
 set -u
-gui_run="$1"; azledit="$2"; out="$3"
-AZL_WINE_DISPLAY="$DISPLAY" bash "$gui_run" "$azledit" >/dev/null 2>&1 </dev/null &
+gui_run="$1"; azledit="$2"; out="$3"; given="$4"
+AZL_WINE_DISPLAY="$DISPLAY" bash "$gui_run" "$azledit" "Z:${given//\//\\}" >/dev/null 2>&1 </dev/null &
 caption="Allow/Dissallow Zero length fields in Access Tables"
 windows() { xwininfo -root -tree 2>/dev/null | grep -F "\"$caption\"" ; }
 splash=no; main=no
@@ -89,13 +92,17 @@ for _ in $(seq 1 120); do
     if echo "$listing" | grep -Eq ' [0-9]+x(4[6-9][0-9]|[5-9][0-9][0-9])\+'; then main=yes; break; fi
   fi
 done
-echo "splash=$splash main=$main" >"$out"
+# Whatever else comes up (a file dialog, a message box) has another caption.
+sleep 2
+others="$(xwininfo -root -tree 2>/dev/null | grep -E '^ +0x[0-9a-f]+ "' | grep -vF "\"$caption\"" |
+  grep -vE '"(Default IME|MSCTFIME UI|Wine System Tray|explorer\.exe)"' | head -3)"
+echo "splash=$splash main=$main others=[$others]" >"$out"
 kill %1 2>/dev/null
 wait
 INNER
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -nolisten tcp" \
-  bash "$tmp/start.sh" "$gui_run" "$azledit" "$tmp/start.out" </dev/null
-grep -q "splash=yes main=yes" "$tmp/start.out" 2>/dev/null ||
+  bash "$tmp/start.sh" "$gui_run" "$azledit" "$tmp/start.out" "$tmp/given.mdb" </dev/null
+grep -q "splash=yes main=yes others=\[\]" "$tmp/start.out" 2>/dev/null ||
   fail "azledit.exe did not show its windows: $(cat "$tmp/start.out" 2>/dev/null)"
 
 if [ "$failures" -eq 0 ]; then echo "azledit.exe's window opens, lists, updates and picks"; fi

@@ -1,6 +1,6 @@
 #include "windows/win32/pictures.h"
 
-#include "windows/design/design.h"
+#include "windows/design/vetra_design.h"
 
 namespace azl::win32 {
 namespace {

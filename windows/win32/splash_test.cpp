@@ -8,7 +8,7 @@
 #include "windows/design/splash_gradient.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/splash_window.h"
-#include "windows/win32/test_support.h"
+#include "windows/win32/testing/test_support.h"
 
 namespace {
 

@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/design/design.h"
 #include "windows/design/splash_gradient.h"
-#include "windows/design/twips.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/resources.h"
 #include "windows/win32/vetra_window.h"
@@ -51,21 +49,21 @@ SplashWindow::SplashWindow(std::function<void()> showMain, bool endsProgram)
                           GetModuleHandleW(nullptr), this);
   titleFont_ = MakeFont(d::kSplashTitleFont);
   creditFont_ = MakeFont(d::kSplashCreditFont);
-  const auto makeLabel = [this](const d::Control& control, DWORD align, HFONT font) {
-    const RECT place = PlaceRect(control.place);
-    HWND label = CreateWindowExW(0, L"STATIC", Widen(control.caption).c_str(),
+  // Hidden until activation; their back colour comes with WM_CTLCOLORSTATIC.
+  const auto makeLabel = [this](const d::ControlDesign& design, HFONT font) {
+    const RECT place = PlaceRect(design.place);
+    const DWORD align = (design.settings & d::kRightAligned) != 0 ? SS_RIGHT : SS_CENTER;
+    HWND label = CreateWindowExW(0, L"STATIC", Widen(design.caption).c_str(),
                                  WS_CHILD | SS_NOPREFIX | align, place.left, place.top,
                                  place.right - place.left, place.bottom - place.top, hwnd_, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    return label;  // hidden
+    return label;
   };
-  label3_ = makeLabel(d::kSplashLabel3, SS_CENTER, titleFont_);
-  label4_ = makeLabel(d::kSplashLabel4, SS_CENTER, titleFont_);
-  l2_ = makeLabel(d::kSplashL2, SS_RIGHT, creditFont_);
-  SetWindowTextW(l2_, Widen(std::string("azledit ") + AZLEDIT_VERSION).c_str());
-  l2Right_ = d::kSplashL2.place.left + d::kSplashL2.place.width;
-  l2Top_ = d::kSplashL2.place.top;
+  label3_ = makeLabel(d::kSplashLabel3, titleFont_);
+  label4_ = makeLabel(d::kSplashLabel4, titleFont_);
+  l2_ = makeLabel(d::kSplashL2, creditFont_);
+  SetWindowTextW(l2_, Widen(d::CreditLine(AZLEDIT_VERSION)).c_str());
   placeCredit();
   Form_Load();
 }
@@ -82,15 +80,13 @@ HWND SplashWindow::label(int index) const {
 }
 
 void SplashWindow::Form_Load() {
-  // Centred on the screen by its outer size, frame and caption included.
   RECT outer{};
   GetWindowRect(hwnd_, &outer);
-  const double twipsPerPixel = d::kTwipsPerInch / ScreenDpi();
-  const int left = d::CentredTwips(GetSystemMetrics(SM_CXSCREEN) * twipsPerPixel,
-                                   (outer.right - outer.left) * twipsPerPixel);
-  const int top = d::CentredTwips(GetSystemMetrics(SM_CYSCREEN) * twipsPerPixel,
-                                  (outer.bottom - outer.top) * twipsPerPixel);
-  SetWindowPos(hwnd_, nullptr, Px(left), Px(top), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const d::ScreenPlace place =
+      d::CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                         outer.right - outer.left, outer.bottom - outer.top, ScreenDpi());
+  SetWindowPos(hwnd_, nullptr, Px(place.left), Px(place.top), 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void SplashWindow::Show() {
@@ -114,6 +110,7 @@ void SplashWindow::Form_activate() {
   HGDIOBJ old = SelectObject(dc, gradient_);
   // Lines one pixel high, in plain copy mode; the row past the client area
   // is computed but falls outside.
+  std::int16_t& Cnt = schedule_.Cnt;
   for (Cnt = 0; Cnt < static_cast<std::int16_t>(rows.size()) && Cnt < client.bottom; ++Cnt) {
     const d::Rgb& row = rows[static_cast<std::size_t>(Cnt)];
     const RECT line{0, Cnt, client.right, Cnt + 1};
@@ -126,23 +123,26 @@ void SplashWindow::Form_activate() {
   InvalidateRect(hwnd_, nullptr, FALSE);
   ShowWindow(l2_, SW_SHOW);
   ShowWindow(label4_, SW_SHOW);
-  Cnt = 7;
+  schedule_.Start();
   SetTimer(hwnd_, kTimer1, d::kTimer1IntervalMs, nullptr);
 }
 
 void SplashWindow::Timer1_Timer() {
-  ++Cnt;
-  if (Cnt < 15) {
-    HFONT grown = MakeFont(d::kSplashCreditFont, Cnt);
-    SendMessageW(l2_, WM_SETFONT, reinterpret_cast<WPARAM>(grown), FALSE);
-    DeleteObject(creditFont_);
-    creditFont_ = grown;
-    l2Top_ += d::kCreditDriftTwips;
-    l2Right_ -= d::kCreditDriftTwips;
-    placeCredit();
-  } else if (Cnt == 20) {
-    KillTimer(hwnd_, kTimer1);
-    ShowMain();
+  switch (schedule_.Tick()) {
+    case d::SplashSchedule::Step::kGrowCredit: {
+      HFONT grown = MakeFont(d::kSplashCreditFont, schedule_.creditPoints());
+      SendMessageW(l2_, WM_SETFONT, reinterpret_cast<WPARAM>(grown), FALSE);
+      DeleteObject(creditFont_);
+      creditFont_ = grown;
+      placeCredit();
+      break;
+    }
+    case d::SplashSchedule::Step::kShowMain:
+      KillTimer(hwnd_, kTimer1);
+      ShowMain();
+      break;
+    case d::SplashSchedule::Step::kNothing:
+      break;
   }
 }
 
@@ -169,8 +169,8 @@ void SplashWindow::placeCredit() {
   DrawTextW(dc, text.c_str(), -1, &fit, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
   SelectObject(dc, old);
   ReleaseDC(l2_, dc);
-  const int right = Px(l2Right_);
-  SetWindowPos(l2_, nullptr, right - fit.right, Px(l2Top_), fit.right, fit.bottom,
+  const int right = Px(schedule_.creditRight());
+  SetWindowPos(l2_, nullptr, right - fit.right, Px(schedule_.creditTop()), fit.right, fit.bottom,
                SWP_NOZORDER | SWP_NOACTIVATE);
   // The label draws its text anew in its new font, and the window the
   // gradient where the label stood before.
@@ -219,8 +219,8 @@ LRESULT SplashWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CTLCOLORSTATIC: {
-      // The labels' back colour: the system's highlight-text colour.
-      const COLORREF colour = GetSysColor(COLOR_HIGHLIGHTTEXT);
+      // The labels' back colour, a colour of the system.
+      const COLORREF colour = GetSysColor(d::SystemColourIndex(d::kSplashL2.back));
       SetBkColor(reinterpret_cast<HDC>(wParam), colour);
       return reinterpret_cast<LRESULT>(SolidBrush(colour));
     }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "windows/design/splash_design.h"
+
 namespace azl::win32 {
 
 class SplashWindow final {
@@ -30,7 +32,7 @@ class SplashWindow final {
   HWND label(int index) const;  // 2: L2, 3: Label3, 4: Label4
   // The painted gradient (null before activation), client-sized.
   HBITMAP gradient() const { return gradient_; }
-  std::int16_t cnt() const { return Cnt; }
+  std::int16_t cnt() const { return schedule_.Cnt; }
 
   // Handlers, public so that a test can drive the timer without waiting.
   void Form_activate();
@@ -54,12 +56,7 @@ class SplashWindow final {
   bool endsProgram_;
   bool activated_ = false;
   bool handedOver_ = false;
-  // First the gradient's row counter, then the timer's tick counter.
-  std::int16_t Cnt = 0;
-  // L2's right edge and top, in twips: it drifts by 8 twips a tick, less
-  // than a pixel, so its place is kept in twips and converted each time.
-  int l2Right_ = 0;
-  int l2Top_ = 0;
+  azl::design::SplashSchedule schedule_;
 };
 
 }  // namespace azl::win32

@@ -1,6 +1,7 @@
-// The main window Vetra on the Windows API: every control of the design at
-// its place (windows/design/design.h), the menu, and the binding of each
-// control event to its handler in azl::Vetra.
+// The main window Vetra on the Windows API: the design's controls
+// (windows/design/vetra_design.h) made as the system's own controls, its
+// menu, and the editor's table of events (editor/vetra_events.h) reached
+// from the controls' notifications.
 //
 // The object owns the window, one adapter per control that the logic
 // touches, the engine, and the logic. The window is created hidden; Show()
@@ -13,16 +14,30 @@
 
 #include "windows/win32/win.h"
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbengine/engine.h"
+#include "editor/control_set.h"
 #include "editor/vetra.h"
-#include "windows/design/design.h"
+#include "editor/vetra_events.h"
+#include "windows/design/vetra_design.h"
 #include "windows/win32/adapters.h"
 
 namespace azl::win32 {
+
+// The control identifier of a menu item (WM_COMMAND): one after another in
+// the menu's order, from 40001; 0 for no item of that name.
+constexpr int MenuId(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(azl::design::kDbmItems); ++i) {
+    if (name == azl::design::kDbmItems[i].name) return 40001 + static_cast<int>(i);
+  }
+  return 0;
+}
 
 class VetraWindow final {
  public:
@@ -32,6 +47,12 @@ class VetraWindow final {
   VetraWindow& operator=(const VetraWindow&) = delete;
 
   void Show();
+  // Files given to the window, names as the user gave them (relative ones
+  // from the working folder): one is opened as "OPEN " opens a chosen file
+  // (the program's arguments, a drop). Later: once the events pending now
+  // have run.
+  void GiveFiles(const std::vector<std::wstring>& names);
+  void GiveFilesLater(std::vector<std::wstring> names);
   // Whether the window still exists (it has not been closed).
   bool IsOpen() const { return hwnd_ != nullptr; }
   HWND hwnd() const { return hwnd_; }
@@ -45,33 +66,44 @@ class VetraWindow final {
   FileDialogAdapter& fileDialog() { return dlg_; }
   MessageBoxAdapter& messageBox() { return msg_; }
   PasswordDialog& password() { return password_; }
-  ListingViewAdapter& listing() { return *rtb1Adapter_; }
+  ListingViewAdapter& listing() { return *listing_; }
 
   // Control identifiers of the menu items (WM_COMMAND).
-  static constexpr int kOpenDbId = 40001;
-  static constexpr int kExitPrgId = 40002;
+  static constexpr int kOpenDbId = MenuId("OpenDb");
+  static constexpr int kExitPrgId = MenuId("ExitPrg");
 
  private:
   friend void RegisterWindowClasses();
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ListingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   void createControls();
+  // Makes the window of one kind of control, with what only that kind has,
+  // and its adapter.
+  HWND makeControl(HWND container, const azl::design::ControlDesign& design, DWORD style);
+  HWND createChild(const wchar_t* windowClass, const azl::design::ControlDesign& design,
+                   HWND container, DWORD style, DWORD exStyle = 0);
+  // Lets Enter press a push button, and a check box show its focus on its
+  // back colour (ButtonProc).
+  HWND subclassButton(HWND button);
+  void markFocus(HWND box, UINT message);
+  // Stacks the controls so that the dialog keys walk the design's focus
+  // order, and the labels and lines lie behind every windowed control.
+  void stackControls();
   void createMenu();
   // Runs when the window is loaded, before it is first shown: the listing
   // view's colour and its one tab stop.
   void Form_Load();
-  // The binding of control events (WM_COMMAND) to handlers, one line each.
-  void bindEvents(int id, int code);
-  void listingMouseUp(int button, int shift, int x, int y);
+  // A control's notification (WM_COMMAND) or a menu item, as the event of
+  // the editor's table it is.
+  void command(int id, int code);
   // Every binding goes through here: a handler's escaping error becomes a
   // message, never an exception through the system's message dispatch.
-  template <typename Handler>
-  void run(Handler handler);
+  void raise(std::string_view control, azl::ControlEvent event, const azl::EventArgs& args = {});
 
-  HWND make(const wchar_t* windowClass, const azl::design::Control& control, HWND parent,
-            DWORD style, DWORD exStyle = 0);
+  HFONT font(const azl::design::Font& design);
   HBRUSH backBrush(HWND control, HDC dc);
   void drawButton(const DRAWITEMSTRUCT& item);
 
@@ -79,21 +111,18 @@ class VetraWindow final {
   bool endsProgram_;
   bool closeHeldBack_ = false;  // a WM_CLOSE that came while a handler ran
   std::map<std::string, HWND> controls_;
+  std::map<int, const azl::design::ControlDesign*> byId_;
   std::map<HWND, COLORREF> backColours_;
-  std::map<std::string, HFONT> fonts_;
-  HWND lbx_ = nullptr, zlf1_ = nullptr, zlf2_ = nullptr, alz_ = nullptr, optSing_ = nullptr;
-  HWND rtb1_ = nullptr, lblDBnam_ = nullptr, label3_ = nullptr, closLbl_ = nullptr;
-  HWND fram1_ = nullptr, fram3_ = nullptr, shoBtn_ = nullptr, alzFram_ = nullptr;
-  HWND closBtn_ = nullptr;
+  std::map<const azl::design::Font*, HFONT> fonts_;
+  std::vector<HWND> frameBoxes_;  // the group box of each frame
+  std::vector<std::wstring> filesLater_;  // GiveFilesLater's
   WNDPROC listingDefault_ = nullptr;
+  WNDPROC buttonDefault_ = nullptr;  // the system's button class
   HBITMAP closePictures_[2] = {nullptr, nullptr};  // up, pressed
 
   std::unique_ptr<azl::DBEngine> engine_;
-  std::unique_ptr<CheckBoxAdapter> zlf1Adapter_, zlf2Adapter_, alzAdapter_, optSingAdapter_;
-  std::unique_ptr<ListBoxAdapter> lbxAdapter_;
-  std::unique_ptr<ListingViewAdapter> rtb1Adapter_;
-  std::unique_ptr<LabelAdapter> lblDBnamAdapter_;
-  std::unique_ptr<VisibleAdapter> fram1Adapter_, fram3Adapter_, shoBtnAdapter_, alzFramAdapter_;
+  azl::ControlSet adapters_;
+  ListingViewAdapter* listing_ = nullptr;  // in adapters_
   FileDialogAdapter dlg_{nullptr};
   MessageBoxAdapter msg_{nullptr};
   PasswordDialog password_{nullptr};

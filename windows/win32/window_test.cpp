@@ -3,12 +3,14 @@
 // pick by mouse, and closing.
 #include <gtest/gtest.h>
 
+#include <oleacc.h>
+
 #include <cstdlib>
 
 #include "dbengine/engine.h"
-#include "windows/design/design.h"
+#include "windows/design/vetra_design.h"
 #include "windows/win32/gdi.h"
-#include "windows/win32/test_support.h"
+#include "windows/win32/testing/test_support.h"
 #include "windows/win32/vetra_window.h"
 
 namespace {
@@ -111,6 +113,34 @@ TEST_F(Win32Window, TabWalksTheControlsInTheDesignsFocusOrder) {
                                          "GoBtn(1)", "CanclBtn", "ALZ",   "AllBtn",
                                          "ShoBtn", "ClosBtn", "OptSing", "Rtb1"};
   EXPECT_EQ(order, want);
+}
+
+// Every control as accessibility tools ask for it (AccessibleObjectFromWindow,
+// then its name). The listing is left out: the system takes the name it is
+// given as an annotation, which Wine's accessibility layer does not read.
+TEST_F(Win32Window, EveryControlHasAnAccessibleName) {
+  using FromWindow = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+  // Through a function type of no arguments, as the system's loader hands
+  // functions out untyped.
+  const auto fromWindow = reinterpret_cast<FromWindow>(reinterpret_cast<void (*)()>(
+      GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+  ASSERT_NE(fromWindow, nullptr);
+  for (const d::ControlDesign& design : d::kVetraControls) {
+    if (design.kind == d::Kind::kListing) continue;
+    SCOPED_TRACE(design.name);
+    IAccessible* control = nullptr;
+    ASSERT_EQ(fromWindow(window_.control(design.name), static_cast<DWORD>(OBJID_CLIENT),
+                         __uuidof(IAccessible), reinterpret_cast<void**>(&control)),
+              S_OK);
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    control->get_accName(self, &name);
+    EXPECT_TRUE(name != nullptr && std::wstring(name).find_first_not_of(L' ') != std::wstring::npos);
+    SysFreeString(name);
+    control->Release();
+  }
 }
 
 // A listing of three lines; positions count the line feeds once.

@@ -7,8 +7,8 @@
 // ListBusy and OptBusy guards. Each fake also offers what a user does
 // (Click, CtrlClick, ...), which changes the control first and then runs the
 // handler, like the platform does.
-#ifndef AZLEDIT_EDITOR_FAKES_H_
-#define AZLEDIT_EDITOR_FAKES_H_
+#ifndef AZLEDIT_EDITOR_TESTING_FAKES_H_
+#define AZLEDIT_EDITOR_TESTING_FAKES_H_
 
 #include <cstddef>
 #include <deque>
@@ -189,4 +189,4 @@ class FakeHost final : public WindowHost {
 
 }  // namespace azl::testing
 
-#endif  // AZLEDIT_EDITOR_FAKES_H_
+#endif  // AZLEDIT_EDITOR_TESTING_FAKES_H_

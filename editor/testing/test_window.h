@@ -1,14 +1,18 @@
-// A main window for tests: every control a fake, bound to the handlers the
-// way the window layer binds them (each event through RunHandler), and
-// started with the design-time values the logic relies on.
-#ifndef AZLEDIT_EDITOR_TEST_WINDOW_H_
-#define AZLEDIT_EDITOR_TEST_WINDOW_H_
+// A main window for tests: every control a fake, bound to the handlers by
+// the window's table of events (editor/vetra_events.h), each event through
+// RunHandler, as the window layers bind theirs; started with the
+// design-time values the logic relies on.
+#ifndef AZLEDIT_EDITOR_TESTING_TEST_WINDOW_H_
+#define AZLEDIT_EDITOR_TESTING_TEST_WINDOW_H_
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dbengine/engine.h"
-#include "editor/fakes.h"
+#include "editor/testing/fakes.h"
 #include "editor/vetra.h"
+#include "editor/vetra_events.h"
 
 namespace azl::testing {
 
@@ -21,6 +25,8 @@ class TestWindow {
   // Commands as the user gives them.
   void OpenFile(const std::string& path);  // "OPEN ", then choosing path
   void OpenAndCancel();
+  // Files dropped on the window, or given when the program starts.
+  void GiveFiles(std::vector<GivenFile> files);
   void PressShow();
   void PressUpdate();
   void PressAll();
@@ -48,10 +54,11 @@ class TestWindow {
   Vetra vetra;
 
  private:
-  template <class F>
-  void Dispatch(F&& handler);
+  // Runs the handler the table binds to control's event.
+  void Raise(std::string_view control, ControlEvent event = ControlEvent::kClick,
+             const EventArgs& args = {});
 };
 
 }  // namespace azl::testing
 
-#endif  // AZLEDIT_EDITOR_TEST_WINDOW_H_
+#endif  // AZLEDIT_EDITOR_TESTING_TEST_WINDOW_H_

@@ -1,4 +1,4 @@
-#include "editor/fakes.h"
+#include "editor/testing/fakes.h"
 
 #include <gtest/gtest.h>
 
