@@ -187,6 +187,51 @@ Status Committer::FreeUnreferenced() {
   return Status::Ok();
 }
 
+Result<NullingReport> Committer::EmptyToNull(std::size_t table,
+                                             std::vector<const ColumnDef*> columns,
+                                             bool dry_run) {
+  assert(!batch_ && changes_.empty());
+  if (write_failed_) {
+    return Status::Error(Code::kWriteFailed, "an earlier write failed part-way");
+  }
+  AZL_RETURN_IF_ERROR(pages_.CheckWholePages());
+  auto def = cache_.Definition(table, tables_[table]);
+  if (!def.ok()) return def.status();
+  // The plan points into the definition, which a write makes the cache
+  // forget: it is kept alive here until the plan is done with.
+  const std::shared_ptr<const TableDefinition> keep = cache_.slot(table).definition;
+  auto plan = TableNulling::Plan(pages_, **def, codec_, std::move(columns));
+  if (!plan.ok()) return plan.status();
+  NullingReport report;
+  for (const NulledColumn& n : (*plan)->nulled()) {
+    report.nulled.push_back({n.column->name, n.values});
+  }
+  for (const PassedOverColumn& p : (*plan)->passed_over()) {
+    report.passed_over.push_back({p.column->name, p.reason});
+  }
+  if (dry_run) return report;
+
+  wrote_ = true;
+  const Status written = (*plan)->Write(pages_);
+  // The indexes' roots may have moved: the definition is read again.
+  if ((*plan)->changes_indexes()) cache_.ForgetDefinition(table);
+  if (!written.ok()) {
+    write_failed_ = true;
+    return written;
+  }
+  // The rows are durable (rule 13), so the long-value rows they no longer
+  // name may go with the next sync's freeing (rule 7).
+  const std::vector<RowPointer>& freed = (*plan)->rows_to_free();
+  unreferenced_.insert(unreferenced_.end(), freed.begin(), freed.end());
+  const Status given_back = (*plan)->GiveBack(pages_);
+  if (!given_back.ok()) {
+    return Status::Error(Code::kAfterCommit,
+                         "old index pages could not be given back (" + given_back.message() +
+                             "); the file is sound and those pages stay unused");
+  }
+  return report;
+}
+
 Status Committer::Sync() {
   AZL_RETURN_IF_ERROR(pages_.Sync());
   // Changes made through a name that meanwhile went to another file (or to

@@ -23,7 +23,9 @@
 #define AZLEDIT_DBENGINE_COMMITTER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dbengine/base/status.h"
@@ -33,9 +35,25 @@
 #include "dbengine/format/text.h"
 #include "dbengine/property_cache.h"
 #include "dbengine/write/property_writer.h"
+#include "dbengine/write/table_nulling.h"
 #include "dbengine/write/write_plan.h"
 
 namespace azl::jet {
+
+// What a run of EmptyToNull did or, for a dry run, would do, by column
+// name (the definition is read again after a write).
+struct NullingReport {
+  struct Nulled {
+    std::string column;
+    std::uint64_t values = 0;
+  };
+  struct PassedOver {
+    std::string column;
+    std::string reason;
+  };
+  std::vector<Nulled> nulled;
+  std::vector<PassedOver> passed_over;
+};
 
 class Committer {
  public:
@@ -71,6 +89,18 @@ class Committer {
   // is the one Write would meet before its first write (but for an earlier
   // failed write). Works on a database open read-only.
   Status PlanOnly(std::size_t table, std::vector<ColumnSetting> settings);
+
+  // Turns the zero-length strings of the table's columns into Null, with
+  // its indexes (write/table_nulling.h; write_plan.h, rules 13-17), or
+  // with dry_run plans it all and drops the plan: one path for both, so
+  // both pass over and count alike. Refused after a write that failed
+  // part-way (kWriteFailed). A failure to give old index pages back comes
+  // after the change is made (kAfterCommit).
+  // REQUIRES: no bulk write is under way; the columns are the table's,
+  // each text or memo, not calculated, named once; for a write, the
+  // database is open for writing.
+  Result<NullingReport> EmptyToNull(std::size_t table, std::vector<const ColumnDef*> columns,
+                                    bool dry_run);
 
   // Makes every write so far durable, then frees the rows that allows (the
   // freeing is not synced in turn). A failure to free is reported as

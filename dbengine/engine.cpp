@@ -4,6 +4,7 @@
 // protected hooks.
 #include "dbengine/engine.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -87,6 +88,56 @@ void TableDef::SetAllowZeroLengths(const std::vector<FieldSetting>& settings) {
 
 void TableDef::CheckAllowZeroLengths(const std::vector<FieldSetting>& settings) {
   PlanAllowZeroLengths(CheckedWrites(settings));
+}
+
+EmptyToNullResult TableDef::EmptyToNull(const std::vector<std::string>& fields, bool dry_run) {
+  EmptyToNullResult result;
+  std::vector<std::size_t> positions;
+  std::vector<std::size_t> named;  // every field named, to tell a repeat
+  for (const std::string& name : fields) {
+    const std::optional<std::size_t> position = FindField(name);
+    if (!position) {
+      throw EngineError(ErrorNumber::kItemNotFound,
+                        "No field named '" + name + "' in table '" + Name() + "'.");
+    }
+    const FieldFacts facts = DescribeField(*position);
+    if (!IsTextOrMemo(facts.type)) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "Only text and memo fields hold zero-length strings, not " +
+                            std::string(facts.name) + ".");
+    }
+    if (std::find(named.begin(), named.end(), *position) != named.end()) {
+      throw EngineError(ErrorNumber::kInvalidOperation,
+                        "The field " + name + " is named twice.");
+    }
+    named.push_back(*position);
+    const std::string field(facts.name);
+    if (facts.calculated) {
+      result.passed_over.push_back(
+          {field, "The calculated field " + field + " is not changed: its values are not stored."});
+      continue;
+    }
+    switch (NullRuleOf(*position)) {
+      case NullRule::kRequired:
+        result.passed_over.push_back(
+            {field, "The field " + field + " is Required, so it may not hold Null."});
+        continue;
+      case NullRule::kPrimaryKey:
+        result.passed_over.push_back(
+            {field, "The field " + field + " is part of the primary key, so it may not hold Null."});
+        continue;
+      case NullRule::kAllowed:
+        break;
+    }
+    positions.push_back(*position);
+  }
+  if (!dry_run) CheckWritable(Access(), Name());
+  if (positions.empty()) return result;
+  EmptyToNullResult done = ConvertEmptyToNull(positions, dry_run);
+  result.nulled = std::move(done.nulled);
+  result.passed_over.insert(result.passed_over.end(), done.passed_over.begin(),
+                            done.passed_over.end());
+  return result;
 }
 
 void Database::SetAllowZeroLengths(const std::vector<TableSettings>& tables) {

@@ -201,6 +201,31 @@ struct EmptyValueCount {
   std::uint64_t zero_length = 0;
 };
 
+// One field's zero-length strings turned into Null by TableDef::EmptyToNull:
+// how many there were (so many more Nulls, none left).
+struct NulledField {
+  std::string field;  // UTF-8
+  std::uint64_t count = 0;
+};
+
+// A field EmptyToNull leaves as it is, and why, as a sentence naming it.
+struct PassedOverField {
+  std::string field;  // UTF-8
+  std::string reason;
+};
+
+struct EmptyToNullResult {
+  std::vector<NulledField> nulled;           // in the order named
+  std::vector<PassedOverField> passed_over;  // the rules' first, then the engine's
+};
+
+// Why a field may not take Null, as the rules of EmptyToNull need it.
+enum class NullRule {
+  kAllowed,
+  kRequired,    // its Required property is set
+  kPrimaryKey,  // it is a column of the table's primary key
+};
+
 class TableDef {
  public:
   virtual ~TableDef() = default;
@@ -233,6 +258,21 @@ class TableDef {
   // once. Damage in the table's data throws EngineError naming the table.
   virtual std::vector<EmptyValueCount> CountEmptyValues() = 0;
 
+  // Turns every zero-length string stored in the named fields into Null,
+  // and the entries of every index over them with it; with dry_run,
+  // finds and plans the same on the same path and writes nothing. Fields
+  // are checked as for SetAllowZeroLengths (rules 1, 2 and 4 above Field,
+  // and 5 unless dry_run); then some are passed over, each with a reason:
+  //   - a calculated field (its values are not stored);
+  //   - a Required field, or a column of the primary key (no Null allowed);
+  //   - a field an index cannot take the change in (the engine's reasons:
+  //     an index of an Access 97 file, a unique index whose values would
+  //     clash, and the like).
+  // Every other field is nulled, its count zero where it holds no
+  // zero-length string. After a crash every value is "" or Null, and the
+  // next run over the same fields mends any index left behind its rows.
+  EmptyToNullResult EmptyToNull(const std::vector<std::string>& fields, bool dry_run);
+
  protected:
   friend class Database;  // a bulk write checks its tables through these
 
@@ -247,6 +287,13 @@ class TableDef {
   virtual void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) = 0;
   // Plans the same change and drops it: rule 6 without writing.
   virtual void PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) = 0;
+  // Whether the field at a position may take Null.
+  virtual NullRule NullRuleOf(std::size_t position) = 0;
+  // Turns the fields' zero-length strings into Null (or plans it, for
+  // dry_run); they have passed the rules and may take Null. The result
+  // lists them in the order given, passed over or nulled.
+  virtual EmptyToNullResult ConvertEmptyToNull(const std::vector<std::size_t>& fields,
+                                               bool dry_run) = 0;
 
  private:
   // Rules 1-4 for the settings: the fields they name, by position.

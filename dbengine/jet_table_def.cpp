@@ -110,4 +110,49 @@ void JetTableDef::PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) {
   if (!s.ok()) Raise(s, *state_);
 }
 
+NullRule JetTableDef::NullRuleOf(std::size_t position) {
+  const TableDefinition& def = Definition();
+  assert(position < def.columns.size());
+  const ColumnDef& column = def.columns[position];
+  for (const RealIndex& index : def.indexes.real) {
+    if (!def.indexes.BacksPrimaryKey(index.number)) continue;
+    for (const IndexColumn& c : index.columns) {
+      if (c.column_number == column.number) return NullRule::kPrimaryKey;
+    }
+  }
+  // Required is no flag of the column's descriptor: it lives in the
+  // property blob, as a boolean of the column's set.
+  const std::string name = column.name;
+  auto blob = state_->Properties(table_);
+  if (!blob.ok()) Raise(blob.status(), *state_);
+  if (*blob != nullptr && (*blob)->IntegerProperty(name, "Required").value_or(0) != 0) {
+    return NullRule::kRequired;
+  }
+  return NullRule::kAllowed;
+}
+
+EmptyToNullResult JetTableDef::ConvertEmptyToNull(const std::vector<std::size_t>& fields,
+                                                  bool dry_run) {
+  std::vector<const ColumnDef*> columns;
+  {
+    const TableDefinition& def = Definition();
+    for (std::size_t position : fields) {
+      assert(position < def.columns.size());
+      columns.push_back(&def.columns[position]);
+    }
+  }
+  auto report = state_->committer().EmptyToNull(table_, std::move(columns), dry_run);
+  if (!report.ok()) {
+    const Status& s = report.status();
+    Raise(Status::Error(s.code(), "table " + name_ + ": " + s.message()), *state_);
+  }
+  EmptyToNullResult result;
+  for (const NullingReport::Nulled& n : report->nulled) result.nulled.push_back({n.column, n.values});
+  for (const NullingReport::PassedOver& p : report->passed_over) {
+    result.passed_over.push_back(
+        {p.column, "The field " + p.column + " is not changed: " + p.reason + "."});
+  }
+  return result;
+}
+
 }  // namespace azl::jet

@@ -33,6 +33,9 @@ class JetTableDef final : public TableDef {
   TableKey Key() const override { return {state_.get(), table_}; }
   void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) override;
   void PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) override;
+  NullRule NullRuleOf(std::size_t position) override;
+  EmptyToNullResult ConvertEmptyToNull(const std::vector<std::size_t>& fields,
+                                       bool dry_run) override;
 
  private:
   const TableDefinition& Definition() const;

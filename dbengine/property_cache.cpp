@@ -189,4 +189,15 @@ void PropertyCache::Invalidate(std::size_t table) {
   slots_[table].properties_loaded = false;
 }
 
+void PropertyCache::ForgetDefinition(std::size_t table) {
+  const std::shared_ptr<const TableDefinition> old = slots_[table].definition;
+  if (!old) return;
+  for (Slot& slot : slots_) {
+    if (slot.definition == old) slot.definition.reset();
+  }
+  const std::uint32_t first = old->page.value();
+  definitions_.erase(first);
+  std::erase_if(definition_pages_, [first](const auto& entry) { return entry.second == first; });
+}
+
 }  // namespace azl::jet

@@ -101,6 +101,10 @@ class PropertyCache {
   // Forgets the table's blob: the next use reads it from the file.
   void Invalidate(std::size_t table);
 
+  // Forgets the table's definition, and every table's that shares it: the
+  // next use reads it from the file (a write changed it).
+  void ForgetDefinition(std::size_t table);
+
  private:
   // Keep puts a blob in under `key`, replacing what was there; one read
   // from the file must share no long-value row with another blob kept

@@ -128,6 +128,41 @@ class MemoryTableDef final : public TableDef {
   }
   // Nothing to plan in memory: the rules are all a dry run meets.
   void PlanAllowZeroLengths(const std::vector<FieldWrite>&) override { s_->Require(); }
+  NullRule NullRuleOf(std::size_t position) override {
+    s_->Require();
+    const MemoryField& f = s_->file->tables[t_].fields.at(position);
+    if (f.primary_key) return NullRule::kPrimaryKey;
+    return f.required ? NullRule::kRequired : NullRule::kAllowed;
+  }
+  // The values move from zero-length to Null; a refusal the test set for
+  // a field's index passes it over; a failing write changes nothing.
+  EmptyToNullResult ConvertEmptyToNull(const std::vector<std::size_t>& positions,
+                                       bool dry_run) override {
+    s_->Require();
+    MemoryDbFile& file = *s_->file;
+    EmptyToNullResult result;
+    std::vector<MemoryField*> changed;
+    for (std::size_t p : positions) {
+      MemoryField& f = file.tables[t_].fields[p];
+      if (f.index_refusal) {
+        result.passed_over.push_back(
+            {f.name, "The field " + f.name + " is not changed: " + *f.index_refusal + "."});
+        continue;
+      }
+      result.nulled.push_back({f.name, f.zero_length});
+      changed.push_back(&f);
+    }
+    if (dry_run) return result;
+    if (file.fail_write_at && *file.fail_write_at == file.writes) {
+      throw EngineError(ErrorNumber::kIoError, "injected write failure");
+    }
+    ++file.empty_to_null_writes;
+    for (MemoryField* f : changed) {
+      f->nulls += f->zero_length;
+      f->zero_length = 0;
+    }
+    return result;
+  }
 
  public:
   // A table's settings, field by field: a failure stops it there.

@@ -17,7 +17,8 @@
 //     is counted in set_calls, not in writes);
 //   - handles of a closed database throw kObjectClosed;
 //   - CountEmptyValues reports the text and memo fields that are not
-//     calculated, in field order, with the counts the test gave them.
+//     calculated, in field order, with the counts the test gave them;
+//   - EmptyToNull moves a field's zero-length count to its Nulls.
 // Tables are enumerated in the order the test gives them, which stands for
 // the engine's order.
 //
@@ -49,6 +50,12 @@ struct MemoryField {
   // calculated only).
   std::uint64_t nulls = 0;
   std::uint64_t zero_length = 0;
+  // What TableDef::EmptyToNull passes the field over for, in the engine's
+  // own checks: Required, a column of the primary key, an index that
+  // cannot take the change (its reason).
+  bool required = false;
+  bool primary_key = false;
+  std::optional<std::string> index_refusal = std::nullopt;
 
   // Writes of the field that passed the interface's rules (its own
   // SetAllowZeroLength, or its table's), and of those the ones that
@@ -81,6 +88,7 @@ struct MemoryDbFile {
   int writes = 0;  // writes that changed a field, over every open
   int flushes = 0;
   int bulk_writes = 0;  // Database::SetAllowZeroLengths calls
+  int empty_to_null_writes = 0;  // TableDef::EmptyToNull runs that wrote
   std::vector<OpenOptions> opens;  // every attempt on this file, in order
 };
 

@@ -56,10 +56,28 @@ std::vector<PageNo> WritePlan::WriteOrder() const {
 }
 
 Status WritePlan::WriteUncommitted(PageFile& file) const {
+  return WriteUncommittedPart(file, true, true);
+}
+
+Status WritePlan::WriteNewPages(PageFile& file) const {
+  return WriteUncommittedPart(file, true, false);
+}
+
+Status WritePlan::WriteExistingUncommitted(PageFile& file) const {
+  return WriteUncommittedPart(file, false, true);
+}
+
+bool WritePlan::HasNewPages() const {
+  return !images_.empty() && images_.rbegin()->first >= base_page_count_;
+}
+
+Status WritePlan::WriteUncommittedPart(PageFile& file, bool new_pages, bool existing) const {
   // The page file keeps what it writes, so it is given copies of its own.
   std::vector<std::pair<std::uint32_t, PageRef>> pages;
   for (PageNo page : WriteOrder()) {
     if (commit_ && page == *commit_) continue;
+    const bool is_new = page.value() >= base_page_count_;
+    if (is_new ? !new_pages : !existing) continue;
     pages.emplace_back(page.value(), std::make_shared<const PageImage>(images_.at(page.value())));
   }
   return WriteInRuns(file, pages);

@@ -68,6 +68,31 @@
 //  page a change of its own) may go out before or after the sync.
 //  A crash at any moment therefore leaves each table's change whole or not
 //  made, each field old or new, as with one change at a time.
+//
+// Zero-length strings turned into Null (table_nulling.h) change rows and
+// the indexes over them, which no single page write can switch together.
+// Indexes are written from the rows, so the rows go first, and an index
+// is never ahead of its rows, only behind:
+//
+//  13. The rows are changed in place (each page a change of its own), then
+//      synced. A crash before the sync leaves each value "" or Null, and
+//      every index still holding the zero-length key: a run over the same
+//      fields finds those rows Null and re-keys their entries.
+//  14. Each index holding a changed field is built anew on new pages,
+//      appended, and synced; then the usage-map bits that own them, and
+//      synced again (rule 6). Nothing refers to the new tree yet; a crash
+//      leaves pages that only the index's usage map names, which the next
+//      run gives back.
+//  15. The table definition's page switches the indexes to their new roots
+//      (the commit page, one per definition page holding roots), and is
+//      synced. Until it lands the old trees are read, after it the new.
+//  16. Only then are the old trees' pages, and any a cut run left, given
+//      back (cleared in the index's usage map, freed in the global one);
+//      not synced, as in rule 7: lost, they are merely unused.
+//  17. Every run rebuilds, from the rows, each index of the fields it
+//      names whose entries differ from what the rows make of them, and
+//      gives back the index pages no tree reaches: running the command
+//      again mends a run cut at any step of 13-16.
 #ifndef AZLEDIT_DBENGINE_WRITE_WRITE_PLAN_H_
 #define AZLEDIT_DBENGINE_WRITE_WRITE_PLAN_H_
 
@@ -122,6 +147,12 @@ class WritePlan {
   // REQUIRES: the file is the base the plan was built on, unchanged since.
   Status WriteUncommitted(PageFile& file) const;
 
+  // WriteUncommitted in its two parts, for a caller that syncs between
+  // them (rule 6): the new pages, then the existing pages but the commit.
+  Status WriteNewPages(PageFile& file) const;
+  Status WriteExistingUncommitted(PageFile& file) const;
+  bool HasNewPages() const;
+
   // Whether rule 6 asks for a sync between WriteUncommitted and WriteCommit:
   // there is a commit page and something written before it.
   bool NeedsSyncBeforeCommit() const;
@@ -136,6 +167,8 @@ class WritePlan {
   std::map<std::uint32_t, PageImage> TakeImages() { return std::move(images_); }
 
  private:
+  Status WriteUncommittedPart(PageFile& file, bool new_pages, bool existing) const;
+
   PageSource* base_;
   std::uint32_t base_page_count_ = base_->page_count();
   std::map<std::uint32_t, PageImage> images_;

@@ -1,0 +1,170 @@
+#include "dbengine/write/table_nulling.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "dbengine/format/index_tree.h"
+#include "dbengine/write/index_rebuild.h"
+#include "dbengine/write/index_rekey.h"
+#include "dbengine/write/zero_length_rows.h"
+
+namespace azl::jet {
+namespace {
+
+// What an index says when it cannot take the change, as opposed to damage
+// or a fault of ours: the columns it holds are passed over.
+bool IndexRefuses(const Status& s) {
+  return s.code() == Code::kNotSupported || s.code() == Code::kCannotChange;
+}
+
+// Passes over the chosen columns the index holds, with its reason.
+void Refuse(const RealIndex& index, const std::vector<const ColumnDef*>& columns,
+            const Status& why, std::vector<PassedOverColumn>& refused) {
+  for (const IndexColumn& ic : index.columns) {
+    for (const ColumnDef* c : columns) {
+      if (c->number != ic.column_number) continue;
+      const bool known = std::any_of(refused.begin(), refused.end(),
+                                     [c](const PassedOverColumn& p) { return p.column == c; });
+      if (!known) refused.push_back({c, why.message()});
+    }
+  }
+}
+
+struct Rebuild {
+  const RealIndex* index;
+  std::vector<IndexEntry> entries;
+  PageNo definition_page;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<TableNulling>> TableNulling::Plan(PageFile& file,
+                                                         const TableDefinition& table,
+                                                         const TextCodec& codec,
+                                                         std::vector<const ColumnDef*> columns) {
+  std::unique_ptr<TableNulling> plan(new TableNulling());
+  // Each refusal takes columns away, so this ends.
+  for (;;) {
+    std::vector<PassedOverColumn> refused;
+    AZL_RETURN_IF_ERROR(plan->PlanOnce(file, table, codec, columns, refused));
+    if (refused.empty()) break;
+    for (PassedOverColumn& p : refused) {
+      columns.erase(std::find(columns.begin(), columns.end(), p.column));
+      plan->passed_over_.push_back(std::move(p));
+    }
+  }
+  return plan;
+}
+
+Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
+                              const TextCodec& codec,
+                              const std::vector<const ColumnDef*>& columns,
+                              std::vector<PassedOverColumn>& refused) {
+  views_.clear();
+  index_plans_.clear();
+  give_back_plan_.reset();
+  give_back_.clear();
+  nulled_.clear();
+
+  // Rule 13: the rows.
+  auto scan = FindZeroLengthRows(file, table, codec, columns);
+  if (!scan.ok()) return scan.status();
+  rows_ = std::make_unique<WritePlan>(file);
+  AZL_RETURN_IF_ERROR(PlanZeroLengthToNull(*rows_, file, table, scan->rows));
+  views_.push_back(std::make_unique<PlannedPages>(file, *rows_));
+  for (const ColumnDef* c : columns) nulled_.push_back({c, 0});
+  for (const ZeroLengthRow& row : scan->rows) {
+    for (const ColumnDef* c : row.columns) {
+      for (NulledColumn& n : nulled_) n.values += n.column == c ? 1 : 0;
+    }
+  }
+
+  // Every index holding a chosen column, re-keyed from the rows (rule 17:
+  // also where no row changes now, so a cut run is finished).
+  std::vector<std::uint16_t> numbers;
+  for (const ColumnDef* c : columns) numbers.push_back(c->number);
+  std::vector<Rebuild> rebuilds;
+  std::vector<const RealIndex*> covered;
+  std::vector<PageNo> in_use;  // every tree's pages once the change is made
+  for (const RealIndex& index : table.indexes.real) {
+    auto tree = ReadIndexTree(file, table.page, index.root);
+    if (!tree.ok()) return tree.status();
+    if (!IndexCovers(index, numbers)) {
+      in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
+      continue;
+    }
+    covered.push_back(&index);
+    auto entries = RekeyToNull(tree->entries, table, index, scan->targets, file.layout());
+    if (!entries.ok()) {
+      if (!IndexRefuses(entries.status())) return entries.status();
+      Refuse(index, columns, entries.status(), refused);
+      continue;
+    }
+    if (*entries == tree->entries) {
+      in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
+      continue;
+    }
+    const PageNo at = PlaceInDefinition(table, index.root_offset, file.page_size()).page;
+    rebuilds.push_back({&index, std::move(*entries), at});
+  }
+  if (!refused.empty()) return Status::Ok();
+
+  // Rules 14 and 15: one plan per definition page holding rebuilt roots,
+  // each built on the pages the ones before it leave.
+  std::stable_sort(rebuilds.begin(), rebuilds.end(), [](const Rebuild& a, const Rebuild& b) {
+    return a.definition_page < b.definition_page;
+  });
+  for (std::size_t i = 0; i < rebuilds.size();) {
+    auto plan = std::make_unique<WritePlan>(*views_.back());
+    const PageNo page = rebuilds[i].definition_page;
+    for (; i < rebuilds.size() && rebuilds[i].definition_page == page; ++i) {
+      auto built = PlanIndexRebuild(*plan, *views_.back(), table, *rebuilds[i].index,
+                                    rebuilds[i].entries, codec);
+      if (!built.ok()) {
+        if (!IndexRefuses(built.status())) return built.status();
+        Refuse(*rebuilds[i].index, columns, built.status(), refused);
+        continue;
+      }
+      in_use.insert(in_use.end(), built->pages.begin(), built->pages.end());
+    }
+    views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *plan));
+    index_plans_.push_back(std::move(plan));
+  }
+  if (!refused.empty()) return Status::Ok();
+
+  // Rule 16: the pages no tree reaches once the roots are switched.
+  give_back_plan_ = std::make_unique<WritePlan>(*views_.back());
+  for (const RealIndex* index : covered) {
+    auto old = PagesToGiveBack(*views_.back(), table, *index, in_use);
+    if (!old.ok()) return old.status();
+    AZL_RETURN_IF_ERROR(PlanIndexPagesFreed(*give_back_plan_, file.layout(), *index, *old));
+    give_back_.insert(give_back_.end(), old->begin(), old->end());
+  }
+  return Status::Ok();
+}
+
+Status TableNulling::Write(PageFile& file) const {
+  if (!rows_->empty()) {
+    AZL_RETURN_IF_ERROR(rows_->WriteUncommitted(file));  // rule 13
+    AZL_RETURN_IF_ERROR(file.Sync());
+  }
+  for (const auto& plan : index_plans_) {
+    if (plan->HasNewPages()) {  // rule 14
+      AZL_RETURN_IF_ERROR(plan->WriteNewPages(file));
+      AZL_RETURN_IF_ERROR(file.Sync());
+    }
+    AZL_RETURN_IF_ERROR(plan->WriteExistingUncommitted(file));
+    AZL_RETURN_IF_ERROR(file.Sync());
+    AZL_RETURN_IF_ERROR(plan->WriteCommit(file));  // rule 15
+    AZL_RETURN_IF_ERROR(file.Sync());
+  }
+  return Status::Ok();
+}
+
+Status TableNulling::GiveBack(PageFile& file) const {
+  // Rule 16: not synced; the caller's flush makes it durable.
+  if (!give_back_plan_ || give_back_plan_->empty()) return Status::Ok();
+  return give_back_plan_->WriteUncommitted(file);
+}
+
+}  // namespace azl::jet
