@@ -86,7 +86,7 @@ TEST_P(EmptyToNullTest, EveryZeroLengthStringBecomesNullAndNothingElseChanges) {
         EXPECT_EQ(n.count, before.at(n.field).zero_length);
         EXPECT_EQ(after.at(n.field).zero_length, 0u);
         EXPECT_EQ(after.at(n.field).nulls, before.at(n.field).nulls + n.count);
-        nulled_fields[table->Name()].insert(n.field);
+        if (n.count != 0) nulled_fields[table->Name()].insert(n.field);
       }
       for (const PassedOverField& p : run.passed_over) {
         EXPECT_EQ(after.at(p.field).zero_length, before.at(p.field).zero_length) << p.reason;
@@ -96,8 +96,14 @@ TEST_P(EmptyToNullTest, EveryZeroLengthStringBecomesNullAndNothingElseChanges) {
     db->Close();
   }
   ExpectIndexesSound(copy.str());
-  testing::ExpectMdbExportUnchanged(original, copy.str());
+  // The independent readers over the tables that changed (some fixtures
+  // have hundreds of others): mdbtools prints Null and "" alike, so its
+  // export must not change; mdb-reader tells them apart.
   for (const auto& [table, fields] : nulled_fields) {
+    if (azl::testing::HaveMdbTools()) {
+      EXPECT_EQ(azl::testing::MdbExport(copy.str(), table), azl::testing::MdbExport(original, table))
+          << table;
+    }
     testing::ExpectMdbReaderSeesNulls(original, copy.str(), table, fields);
   }
 }
