@@ -16,6 +16,7 @@ struct Flags {
   bool disallow = false;
   bool text = false;
   bool memo = false;
+  bool empty_to_null = false;
 };
 
 // Returns false for an option we do not know.
@@ -31,6 +32,7 @@ bool SetFlag(std::string_view arg, Flags& flags) {
       {"--dry-run", &Flags::dry_run}, {"--allow", &Flags::allow},
       {"--disallow", &Flags::disallow}, {"--text", &Flags::text},
       {"--memo", &Flags::memo},       {"--ignore-lock-file", &Flags::ignore_lock_file},
+      {"--empty-to-null", &Flags::empty_to_null},
   };
   for (const Entry& entry : kOptions) {
     if (arg == entry.name) {
@@ -47,13 +49,20 @@ ParseResult Error(std::string message) { return ParseResult{std::nullopt, std::m
 // than silently ignored: "azl fields --allow" most likely means "set".
 std::string Misplaced(const Flags& flags, Command command) {
   const bool listing = command == Command::kTables || command == Command::kFields;
-  const bool writing = command == Command::kSet || command == Command::kFlip;
+  const bool writing = command == Command::kSet || command == Command::kFlip ||
+                       command == Command::kEmptyToNull;
   if (flags.json && !listing) return "--json goes with tables or fields";
   if (flags.count && command != Command::kFields) return "--count goes with fields";
-  if (flags.dry_run && !writing) return "--dry-run goes with set or flip";
-  if (flags.ignore_lock_file && !writing) return "--ignore-lock-file goes with set or flip";
-  if ((flags.allow || flags.disallow || flags.text || flags.memo) && command != Command::kSet) {
-    return "--allow, --disallow, --text and --memo go with set";
+  if (flags.dry_run && !writing) return "--dry-run goes with set, flip or empty-to-null";
+  if (flags.ignore_lock_file && !writing) {
+    return "--ignore-lock-file goes with set, flip or empty-to-null";
+  }
+  if ((flags.allow || flags.disallow || flags.empty_to_null) && command != Command::kSet) {
+    return "--allow, --disallow and --empty-to-null go with set";
+  }
+  if ((flags.text || flags.memo) && command != Command::kSet &&
+      command != Command::kEmptyToNull) {
+    return "--text and --memo go with set or empty-to-null";
   }
   return {};
 }
@@ -95,6 +104,8 @@ ParseResult ParseArgs(std::span<const std::string> args) {
     inv.command = Command::kSet;
   } else if (name == "flip") {
     inv.command = Command::kFlip;
+  } else if (name == "empty-to-null") {
+    inv.command = Command::kEmptyToNull;
   } else {
     return Error("unknown command '" + name + "'");
   }
@@ -117,6 +128,12 @@ ParseResult ParseArgs(std::span<const std::string> args) {
     case Command::kSet:
       if (flags.allow == flags.disallow) return Error("set: give one of --allow and --disallow");
       if (!flags.text && !flags.memo) return Error("set: give --text, --memo or both");
+      if (flags.empty_to_null && !flags.disallow) {
+        return Error("set: --empty-to-null goes with --disallow");
+      }
+      break;
+    case Command::kEmptyToNull:
+      if (!flags.text && !flags.memo) flags.text = flags.memo = true;
       break;
     default:
       break;
@@ -128,6 +145,7 @@ ParseResult ParseArgs(std::span<const std::string> args) {
   inv.allow = flags.allow;
   inv.text = flags.text;
   inv.memo = flags.memo;
+  inv.empty_to_null = flags.empty_to_null;
   return ParseResult{std::move(inv), {}};
 }
 

@@ -62,7 +62,31 @@ TEST(ParseArgsTest, IgnoringTheLockFileGoesWithWritersOnly) {
   EXPECT_TRUE(Parse({"set", "--ignore-lock-file", "a.mdb", "--allow", "--text"})
                   .invocation->ignore_lock_file);
   EXPECT_EQ(Parse({"fields", "a.mdb", "--ignore-lock-file"}).error,
-            "--ignore-lock-file goes with set or flip");
+            "--ignore-lock-file goes with set, flip or empty-to-null");
+}
+
+TEST(ParseArgsTest, EmptyToNullTakesTablesAndKindsBothByDefault) {
+  struct Case {
+    std::vector<std::string> args;
+    bool text, memo;
+  };
+  const Case cases[] = {
+      {{"empty-to-null", "a.mdb"}, true, true},
+      {{"empty-to-null", "a.mdb", "T", "--memo", "--dry-run"}, false, true},
+      {{"empty-to-null", "--text", "a.mdb"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    ParseResult result = Parse(c.args);
+    ASSERT_TRUE(result.invocation) << result.error;
+    EXPECT_EQ(result.invocation->command, Command::kEmptyToNull);
+    EXPECT_EQ(result.invocation->text, c.text);
+    EXPECT_EQ(result.invocation->memo, c.memo);
+  }
+  EXPECT_EQ(Parse({"empty-to-null", "a.mdb", "T"}).invocation->tables,
+            std::vector<std::string>{"T"});
+  EXPECT_TRUE(Parse({"set", "a.mdb", "--disallow", "--text", "--empty-to-null"})
+                  .invocation->empty_to_null);
 }
 
 TEST(ParseArgsTest, CountGoesWithFieldsOnly) {
@@ -99,6 +123,10 @@ TEST(ParseArgsTest, RejectsMalformedLines) {
       {"flip", "a.mdb", "T"},                      // no field
       {"flip", "a.mdb", "T", "F", "G"},
       {"flip", "a.mdb", "T", "F", "--text"},
+      {"set", "a.mdb", "--allow", "--text", "--empty-to-null"},  // only with --disallow
+      {"fields", "a.mdb", "--empty-to-null"},
+      {"empty-to-null", "a.mdb", "--disallow"},
+      {"empty-to-null"},                           // no file
   };
   for (const auto& args : kCases) {
     SCOPED_TRACE(testing::PrintToString(args));

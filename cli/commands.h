@@ -1,4 +1,4 @@
-// The four commands of azl, each over an open database.
+// The commands of azl, each over an open database.
 //
 // A command writes its results to out and returns the exit status (0, or 1
 // for a failure it reports itself on err). Engine failures, and a field
@@ -9,7 +9,9 @@
 #ifndef AZLEDIT_CLI_COMMANDS_H_
 #define AZLEDIT_CLI_COMMANDS_H_
 
+#include <memory>
 #include <ostream>
+#include <vector>
 
 #include "cli/args.h"
 #include "dbengine/engine.h"
@@ -43,7 +45,9 @@ int RunFields(const CommandContext& context);
 // writing only fields not already at the wanted value (one engine change
 // per table) and printing a change line for each. Flushes once at the end.
 // With --dry-run, writes nothing. With --disallow (dry run or not), warns on
-// err of each field it changes that holds zero-length strings.
+// err of each field it changes that holds zero-length strings; with
+// --empty-to-null as well, instead turns them into Null after the settings
+// are written (as RunEmptyToNull, its lines after the change lines).
 int RunSet(const CommandContext& context);
 
 // Flips AllowZeroLength on one field. The field name is matched exactly
@@ -52,6 +56,19 @@ int RunSet(const CommandContext& context);
 // case-insensitively, so a table cannot hold two names that differ only in
 // case).
 int RunFlip(const CommandContext& context);
+
+// Turns every zero-length string of the chosen kinds of field (text,
+// memo; calculated fields store none) of the chosen tables into Null,
+// printing TABLE<TAB>FIELD<TAB>COUNT for each field changed, and on err a
+// warning for each field passed over (Required, the primary key, an index
+// that cannot take it), naming the field and why. Flushes once at the end.
+// With --dry-run, prints the same and writes nothing.
+int RunEmptyToNull(const CommandContext& context);
+
+// The work of RunEmptyToNull over tables already chosen, for set
+// --disallow --empty-to-null too; the caller flushes.
+void EmptyToNullInTables(const CommandContext& context,
+                         const std::vector<std::shared_ptr<TableDef>>& tables);
 
 }  // namespace azl::cli
 

@@ -21,8 +21,10 @@ constexpr char kSynopsis[] =
     "Usage: azl tables FILE [--json]\n"
     "       azl fields FILE [TABLE...] [--json] [--count]\n"
     "       azl set FILE --allow|--disallow [--text] [--memo] [--dry-run]\n"
-    "               [--ignore-lock-file] [TABLE...]\n"
+    "               [--empty-to-null] [--ignore-lock-file] [TABLE...]\n"
     "       azl flip FILE TABLE FIELD [--dry-run] [--ignore-lock-file]\n"
+    "       azl empty-to-null FILE [TABLE...] [--text] [--memo] [--dry-run]\n"
+    "               [--ignore-lock-file]\n"
     "       azl --help | --version\n";
 
 constexpr char kDetails[] =
@@ -43,6 +45,13 @@ constexpr char kDetails[] =
     "           holds zero-length strings already (the rows keep them)\n"
     "  flip     invert AllowZeroLength of one field (the name is matched\n"
     "           exactly, else ignoring case as Access compares names)\n"
+    "  empty-to-null\n"
+    "           turn every zero-length string stored in the text and memo\n"
+    "           fields of the tables named, or of every table, into Null;\n"
+    "           prints TABLE<TAB>FIELD<TAB>COUNT for each field changed, and\n"
+    "           warns on stderr of each field passed over and why (Required,\n"
+    "           the primary key, an index that cannot take the change).\n"
+    "           Running it again finishes a run that was cut short\n"
     "\n"
     "Options:\n"
     "  --json       tables and fields as JSON; fields also tell whether the\n"
@@ -52,21 +61,27 @@ constexpr char kDetails[] =
     "               with --json, \"nulls\" and \"empty\")\n"
     "  --allow      set: allow zero-length strings (True)\n"
     "  --disallow   set: disallow zero-length strings (False)\n"
-    "  --text       set: change text fields\n"
-    "  --memo       set: change memo fields\n"
-    "  --dry-run    set, flip: print what would change, write nothing\n"
+    "  --text       set, empty-to-null: change text fields\n"
+    "  --memo       set, empty-to-null: change memo fields (empty-to-null\n"
+    "               without either: both)\n"
+    "  --empty-to-null\n"
+    "               set --disallow: also turn the fields' zero-length strings\n"
+    "               into Null, as empty-to-null does\n"
+    "  --dry-run    set, flip, empty-to-null: print what would change, write\n"
+    "               nothing\n"
     "  --ignore-lock-file\n"
-    "               set, flip: write without looking at the lock file beside\n"
-    "               the database (NAME.ldb, NAME.laccdb) and without taking its\n"
-    "               locks. RISK: if Access or another program has the database\n"
+    "               set, flip, empty-to-null: write without looking at the lock\n"
+    "               file beside the database (NAME.ldb, NAME.laccdb) and without\n"
+    "               taking its locks. RISK: if Access or another program has the database\n"
     "               open, the file can be damaged. Only for places where\n"
     "               byte-range locks do not work (error 3050).\n"
     "  --           end of options (for a table named like an option)\n"
     "\n"
-    "Beside Access: set and flip refuse with error 3045, naming the computers\n"
-    "and users in the lock file, while another program has the database open;\n"
-    "while they write, Access cannot open it. tables and fields read all the\n"
-    "same, with a note on stderr that what is listed may change meanwhile.\n"
+    "Beside Access: set, flip and empty-to-null refuse with error 3045, naming\n"
+    "the computers and users in the lock file, while another program has the\n"
+    "database open; while they write, Access cannot open it. tables and fields\n"
+    "read all the same, with a note on stderr that what is listed may change\n"
+    "meanwhile.\n"
     "\n"
     "A database password is taken from the environment variable AZL_PASSWORD,\n"
     "or asked for on the terminal; never from the command line.\n"
@@ -105,6 +120,7 @@ int RunCommand(Database& db, const Invocation& inv, std::ostream& out, const Env
     case Command::kFields: return RunFields(context);
     case Command::kSet: return RunSet(context);
     case Command::kFlip: return RunFlip(context);
+    case Command::kEmptyToNull: return RunEmptyToNull(context);
     case Command::kHelp:
     case Command::kVersion: break;
   }

@@ -65,7 +65,8 @@ int RunSet(const CommandContext& context) {
       changes.push_back({std::move(field), type, old_value});
     }
     if (changes.empty()) continue;
-    if (!inv.allow) WarnOfZeroLengthStrings(context, *table, settings);
+    // With --empty-to-null the strings are about to go: no warning.
+    if (!inv.allow && !inv.empty_to_null) WarnOfZeroLengthStrings(context, *table, settings);
     if (inv.dry_run) {
       // The engine's own checks, the ones the real write makes first: a dry
       // run refuses what the real run would refuse.
@@ -76,7 +77,13 @@ int RunSet(const CommandContext& context) {
     bulk.push_back({table, std::move(settings)});
     bulk_changes.push_back(std::move(changes));
   }
+  // The zero-length strings of every chosen field, the ones already
+  // disallowed before this run included, after the settings.
+  const auto empty_to_null = [&] {
+    if (inv.empty_to_null) EmptyToNullInTables(context, tables);
+  };
   if (bulk.empty()) {
+    empty_to_null();
     flush.Finish();
     return 0;
   }
@@ -99,6 +106,7 @@ int RunSet(const CommandContext& context) {
     throw;
   }
   report();
+  empty_to_null();
   flush.Finish();
   return 0;
 }
