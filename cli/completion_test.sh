@@ -40,7 +40,7 @@ expect() {
 
 nl=$'\n'
 # Commands.
-expect "every command" "fields${nl}flip${nl}set${nl}tables" ""
+expect "every command" "empty-to-null${nl}fields${nl}flip${nl}set${nl}tables" ""
 expect "a command from its start" "fields${nl}flip" "f"
 expect "a command after an option" "set" "--dry-run" "s"
 expect "no command for a word that fits none" "" "x"
@@ -50,6 +50,7 @@ expect "an option of set" "--allow" "set" "--al"
 expect "options of fields after FILE" "--count" "fields" "$edge" "--c"
 expect "options before the command" "--help" "--h"
 expect "an option before FILE" "--dry-run" "flip" "--d"
+expect "an option of empty-to-null" "--memo" "empty-to-null" "$edge" "--m"
 expect "no option after --" "" "fields" "--" "$edge" "--c"
 
 # FILE: folders and databases, whatever the case of the extension.
@@ -67,6 +68,7 @@ expect "a table from its start" "Empty\\ Table" "set" "$edge" "--allow" "Em"
 expect "a table in an open quote" "Empty Table" "fields" "$edge" "'Em"
 expect "a table after the first" "Orders" "fields" "$edge" "Customers" "Or"
 expect "a table after --" "Orders" "fields" "--" "$edge" "Or"
+expect "a table of empty-to-null" "Orders" "empty-to-null" "$edge" "Or"
 expect "the FILE given quoted" "Orders" "fields" "'$edge'" "Or"
 expect "no table for tables" "" "tables" "$edge" ""
 expect "no table for a missing file" "" "fields" "$tmp/missing.mdb" ""
