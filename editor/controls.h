@@ -128,6 +128,9 @@ class MessageBox {
   // looks into the fault (the engine's own words: page numbers, offsets,
   // error numbers). The details show only when the user asks for them.
   virtual void ShowWithDetails(const std::string& text, const std::string& details) = 0;
+  // The same box with Yes and No buttons instead of OK, No the default;
+  // true for Yes. Closing it without an answer is No.
+  virtual bool AskYesNo(const std::string& text) = 0;
 };
 
 // Asks for a database password. Returns nothing when the user cancels. The

@@ -95,6 +95,12 @@ class Vetra {
   void GetTblNames();
   void ScanFields();
   void BuildText();
+  // After an "UpDate" that disallowed zero-length strings in these fields
+  // (vetra_empty_to_null.cpp): when they still hold some, one Yes/No
+  // question offers to change them to Null now; No changes nothing.
+  void OfferEmptyToNull(const std::vector<TableSettings>& disallowed);
+  // The settings of writes that disallow, by table.
+  static std::vector<TableSettings> Disallowing(const std::vector<TableSettings>& writes);
 
   // After an engine error escaped a handler: tells the user the error's
   // number and text and leaves the window usable (the busy flags cleared).

@@ -38,6 +38,8 @@ void Vetra::GoBtn_Click(std::int16_t index) {
     UpdMode = kModeShowOnly;
   }
 
+  // The fields this run turns off, for the question after it.
+  std::vector<TableSettings> disallowed;
   try {
     // Deselecting and reselecting a selected item makes it the current item,
     // whose text names the table. The nested Lbx_Click calls return at once
@@ -57,6 +59,7 @@ void Vetra::GoBtn_Click(std::int16_t index) {
       std::vector<TableSettings> writes = std::move(PendingWrites);
       PendingWrites.clear();
       OpenDbOrThrow().SetAllowZeroLengths(writes);
+      disallowed = Disallowing(writes);
     }
     for (std::shared_ptr<Field>& field : Listed) {
       Fld = std::move(field);
@@ -92,6 +95,7 @@ void Vetra::GoBtn_Click(std::int16_t index) {
   c_.Rtb1.SetText(ListText);
   ShowOnly = kFalse;
   ListBusy = kFalse;
+  if (!disallowed.empty()) OfferEmptyToNull(disallowed);
 }
 
 void Vetra::ShoBtn_Click() {

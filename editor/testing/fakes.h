@@ -148,13 +148,25 @@ class FakeMessageBox final : public MessageBox {
     texts_.push_back(text);
     details_.push_back(details);
   }
+  // Answers the questions in order; unscripted ones are answered No.
+  bool AskYesNo(const std::string& text) override {
+    questions_.push_back(text);
+    if (answers_.empty()) return false;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+  }
+  void AnswerNext(bool yes) { answers_.push_back(yes); }
   const std::vector<std::string>& texts() const { return texts_; }
   // The details of each message, "" for one shown without.
   const std::vector<std::string>& details() const { return details_; }
+  const std::vector<std::string>& questions() const { return questions_; }
 
  private:
   std::vector<std::string> texts_;
   std::vector<std::string> details_;
+  std::vector<std::string> questions_;
+  std::deque<bool> answers_;
 };
 
 // Answers in order; an empty optional is a cancel. Unscripted asks cancel.

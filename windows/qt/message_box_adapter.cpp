@@ -19,6 +19,19 @@ void showMessageBox(QWidget* parent, const QString& text, const QString& details
   makeMessageBox(parent, text, details)->exec();
 }
 
+bool askYesNo(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, kProgramTitle, text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+bool MessageBoxAdapter::AskYesNo(const std::string& text) {
+  return asker_(parent_, QString::fromStdString(text));
+}
+
 void MessageBoxAdapter::Show(const std::string& text) { ShowWithDetails(text, {}); }
 
 void MessageBoxAdapter::ShowWithDetails(const std::string& text, const std::string& details) {

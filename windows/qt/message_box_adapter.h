@@ -26,6 +26,11 @@ std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, const QString& text
 // Shows that box modally.
 void showMessageBox(QWidget* parent, const QString& text, const QString& details);
 
+// Asks a Yes/No question in a box of the same look, No the default; true
+// for Yes.
+using Asker = std::function<bool(QWidget* parent, const QString& text)>;
+bool askYesNo(QWidget* parent, const QString& text);
+
 class MessageBoxAdapter final : public azl::MessageBox {
  public:
   // REQUIRES: parent outlives this adapter.
@@ -34,11 +39,14 @@ class MessageBoxAdapter final : public azl::MessageBox {
 
   void Show(const std::string& text) override;
   void ShowWithDetails(const std::string& text, const std::string& details) override;
+  bool AskYesNo(const std::string& text) override;
   void setShower(Shower shower) { shower_ = std::move(shower); }
+  void setAsker(Asker asker) { asker_ = std::move(asker); }
 
  private:
   QWidget* parent_;
   Shower shower_;
+  Asker asker_ = askYesNo;
 };
 
 }  // namespace azl::ui

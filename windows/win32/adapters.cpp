@@ -239,7 +239,8 @@ std::optional<std::string> AskWithOpenDialog(HWND owner, const std::string& name
 
 // ---- MessageBoxAdapter ----
 
-MessageBoxAdapter::MessageBoxAdapter(HWND owner) : owner_(owner), shower_(ShowMessageBox) {}
+MessageBoxAdapter::MessageBoxAdapter(HWND owner)
+    : owner_(owner), shower_(ShowMessageBox), asker_(AskYesNoBox) {}
 
 void MessageBoxAdapter::ShowWithDetails(const std::string& text, const std::string& details) {
   shower_(owner_, text, details);
@@ -343,6 +344,11 @@ void ShowMessageBox(HWND owner, const std::string& text, const std::string& deta
   DetailedMessage message{Widen(text), Widen(details)};
   DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(AZL_IDD_MESSAGE), owner, MessageProc,
                   reinterpret_cast<LPARAM>(&message));
+}
+
+bool AskYesNoBox(HWND owner, const std::string& text) {
+  return MessageBoxW(owner, Widen(text).c_str(), Widen(azl::design::kProgramTitle).c_str(),
+                     MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 // ---- PasswordDialog ----

@@ -150,15 +150,23 @@ class MessageBoxAdapter final : public azl::MessageBox {
   void Show(const std::string& text) override { ShowWithDetails(text, {}); }
   void ShowWithDetails(const std::string& text, const std::string& details) override;
 
+  // MessageBoxW with Yes and No, No the default. Who asks is an Asker, for
+  // tests.
+  using Asker = std::function<bool(HWND owner, const std::string& text)>;
+  bool AskYesNo(const std::string& text) override { return asker_(owner_, text); }
+
   void setShower(Shower shower) { shower_ = std::move(shower); }
+  void setAsker(Asker asker) { asker_ = std::move(asker); }
   void setOwner(HWND owner) { owner_ = owner; }
 
  private:
   HWND owner_;
   Shower shower_;
+  Asker asker_;
 };
 
 void ShowMessageBox(HWND owner, const std::string& text, const std::string& details);
+bool AskYesNoBox(HWND owner, const std::string& text);
 
 // A modal dialog (resource kPasswordDialogId) with the path and a hidden
 // entry. Who asks is an Asker, for tests.
