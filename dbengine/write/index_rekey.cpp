@@ -54,6 +54,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   std::vector<IndexEntry> kept;
   std::vector<IndexEntry> changed;
   kept.reserve(entries.size());
+  changed.reserve(expected + targets.null.CountRows(numbers));
   std::vector<bool> from_empty(numbers.size());
   std::vector<bool> from_null(numbers.size());
   for (IndexEntry& e : entries) {

@@ -12,6 +12,7 @@ RowColumns::RowColumns(
 }
 
 void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
+  page_start_.clear();
   const std::uint64_t key = Key(slot, column);
   if (keys_.empty() || keys_.back() < key) {
     keys_.push_back(key);
@@ -21,20 +22,39 @@ void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
   if (*at != key) keys_.insert(at, key);
 }
 
+std::span<const std::uint64_t> RowColumns::PageKeys(std::uint32_t slot) const {
+  if (keys_.empty()) return {};
+  // A slot is the page number shifted left by 8, and the row number.
+  const std::uint32_t page = slot >> 8;
+  if (page_start_.empty()) {
+    const std::uint32_t last_page = static_cast<std::uint32_t>(keys_.back() >> 24);
+    page_start_.assign(static_cast<std::size_t>(last_page) + 2, 0);
+    std::size_t i = 0;
+    for (std::uint32_t p = 0; p <= last_page + 1; ++p) {
+      while (i < keys_.size() && (keys_[i] >> 24) < p) ++i;
+      page_start_[p] = static_cast<std::uint32_t>(i);
+    }
+  }
+  if (page + 1 >= page_start_.size()) return {};
+  return std::span<const std::uint64_t>(keys_).subspan(
+      page_start_[page], page_start_[page + 1] - page_start_[page]);
+}
+
 bool RowColumns::Has(std::uint32_t slot, std::uint16_t column) const {
-  return std::binary_search(keys_.begin(), keys_.end(), Key(slot, column));
+  const auto keys = PageKeys(slot);
+  return std::binary_search(keys.begin(), keys.end(), Key(slot, column));
 }
 
 std::span<const std::uint64_t> RowColumns::Row(std::uint32_t slot) const {
-  const auto first = std::lower_bound(keys_.begin(), keys_.end(), Key(slot, 0));
+  const auto keys = PageKeys(slot);
+  const auto first = std::lower_bound(keys.begin(), keys.end(), Key(slot, 0));
   auto last = first;
-  while (last != keys_.end() && (*last >> 16) == slot) ++last;
+  while (last != keys.end() && (*last >> 16) == slot) ++last;
   return {first, last};
 }
 
 bool RowColumns::HasRow(std::uint32_t slot) const {
-  auto it = std::lower_bound(keys_.begin(), keys_.end(), Key(slot, 0));
-  return it != keys_.end() && (*it >> 16) == slot;
+  return !Row(slot).empty();
 }
 
 std::size_t RowColumns::CountRows(const std::vector<std::uint16_t>& columns) const {

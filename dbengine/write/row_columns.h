@@ -3,8 +3,10 @@
 //
 // Rows are named by their slot (RowPointer::Encode of the place indexes
 // name), columns by their column number. The pairs are kept as one sorted
-// array of 48-bit keys, so a table of 100,000 rows costs one allocation and
-// a lookup is a binary search.
+// array of 48-bit keys, so a table of 100,000 rows costs one allocation;
+// beside it, built on the first lookup, where each page's pairs begin
+// (one number per page up to the last page named), so a lookup searches
+// only its page's pairs: an index of 100,000 entries looks up every one.
 #ifndef AZLEDIT_DBENGINE_WRITE_ROW_COLUMNS_H_
 #define AZLEDIT_DBENGINE_WRITE_ROW_COLUMNS_H_
 
@@ -48,7 +50,13 @@ class RowColumns {
   static std::uint64_t Key(std::uint32_t slot, std::uint16_t column) {
     return (static_cast<std::uint64_t>(slot) << 16) | column;
   }
+  // Where the pairs of the row's page lie in keys_.
+  std::span<const std::uint64_t> PageKeys(std::uint32_t slot) const;
+
   std::vector<std::uint64_t> keys_;  // sorted, each once
+  // page_start_[p] is the first pair of page p or a later one; empty until
+  // a lookup builds it, and cleared by Add.
+  mutable std::vector<std::uint32_t> page_start_;
 };
 
 }  // namespace azl::jet
