@@ -1,5 +1,6 @@
 // Planning zero-length strings to Null below the engine's top, on the
-// 100,000-row file: the baseline for `azl empty-to-null` before it exists.
+// 100,000-row file: the part of `azl empty-to-null` (and all of its dry
+// run) that is not reading the file or writing it.
 //
 // The file (empty-indexed-100k-jet4.mdb: one table `Big`, a third of its
 // text values zero-length strings, under a one-column and a two-column
@@ -30,12 +31,9 @@
 
 #include "dbengine/format/column_type.h"
 #include "dbengine/format/index_check.h"
-#include "dbengine/format/index_tree.h"
 #include "dbengine/format/row_walk.h"
 #include "dbengine/testing/open_tables.h"
-#include "dbengine/write/index_rebuild.h"
-#include "dbengine/write/index_rekey.h"
-#include "dbengine/write/zero_length_rows.h"
+#include "dbengine/write/table_nulling.h"
 
 namespace {
 
@@ -85,30 +83,11 @@ Status Count(testing::OpenTables& db) {
   return CountEmptyValues(db.pages(), *def, db.codec(), TextColumns(*def)).status();
 }
 
+// The command's own planning (write/table_nulling.h), which its dry run is.
 Status Plan(testing::OpenTables& db) {
-  PageFile& pages = db.pages();
   auto def = db.Definition("Big");
   if (!def.ok()) return def.status();
-  const auto columns = TextColumns(*def);
-  auto scan = FindZeroLengthRows(pages, *def, db.codec(), columns);
-  if (!scan.ok()) return scan.status();
-  PlanBatch batch(pages);
-  WritePlan rows(batch);
-  AZL_RETURN_IF_ERROR(PlanZeroLengthToNull(rows, batch, *def, scan->rows));
-  batch.Add(std::move(rows));
-  WritePlan indexes(batch);
-  std::vector<std::uint16_t> numbers;
-  for (const ColumnDef* c : columns) numbers.push_back(c->number);
-  for (const RealIndex& index : def->indexes.real) {
-    if (!IndexCovers(index, numbers)) continue;
-    auto tree = ReadIndexTree(pages, def->page, index.root);
-    if (!tree.ok()) return tree.status();
-    auto entries = RekeyToNull(tree->entries, *def, index, scan->targets, pages.layout());
-    if (!entries.ok()) return entries.status();
-    auto built = PlanIndexRebuild(indexes, batch, *def, index, *entries, db.codec());
-    if (!built.ok()) return built.status();
-  }
-  return Status::Ok();
+  return TableNulling::Plan(db.pages(), *def, db.codec(), TextColumns(*def)).status();
 }
 
 Status Check(testing::OpenTables& db) {

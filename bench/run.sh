@@ -15,6 +15,12 @@
 #      over a 2,000-table file (both made here by many_tables_file, each
 #      table given its property blob by azl set first; a fresh scratch copy
 #      each time, its syncs included)                    target: <= 12x
+#   7. azl empty-to-null over empty-indexed-100k-jet4.mdb (100,000 rows, a
+#      third of the text values zero-length strings, two indexes over them;
+#      a fresh scratch copy each time, its syncs included) against azl
+#      fields --count of the same copy                   target: <= 5x
+#      (read from ../shared/fixtures/generated beside the checkout, 8 MB;
+#      skipped, with a note, when it is not there)
 #
 # md5sum reads every byte of the file once, so "fields within 1.5x of
 # md5sum" says the listing costs about one pass over the file, however many
@@ -199,5 +205,27 @@ echo "set naming every table (median ms): 2,000 tables ${set_named_ms[2000]}," \
      "20,000 tables ${set_named_ms[20000]}"
 check "azl set, 20,000 / 2,000 tables named" \
   "$(awk -v a="${set_named_ms[20000]}" -v b="${set_named_ms[2000]}" 'BEGIN { printf "%.2f", a / b }')" "<=" 12
+
+# 7: zero-length strings to Null on 100,000 rows, rows and indexes, against
+# counting them.
+big="$(realpath -m ../shared/fixtures/generated/empty-indexed-100k-jet4.mdb)"
+if [[ -f "$big" ]]; then
+  big_copy="$work/empty-indexed-100k.mdb"
+  prepare="cp $(printf '%q' "$big") $(printf '%q' "$big_copy") && chmod u+w $(printf '%q' "$big_copy") && sync $(printf '%q' "$big_copy")"
+  bash -c "$prepare"
+  if ! "$azl" empty-to-null "$big_copy" >"$work/e2n.txt" 2>"$work/err" ||
+     "$azl" fields --count "$big_copy" | awk -F'\t' '$6 != 0 { bad = 1 } END { exit !bad }'; then
+    echo "azl empty-to-null did not do its work: $(cat "$work/err")" >&2
+    exit 1
+  fi
+  e2n_ms=$(median_ms e2n "$prepare" "$azl" empty-to-null "$big_copy")
+  count_big_ms=$(median_ms count_big "$prepare" "$azl" fields --count "$big_copy")
+  echo "empty-to-null vs fields --count, 100,000 rows (median ms): azl empty-to-null $e2n_ms," \
+       "azl fields --count $count_big_ms"
+  check "azl empty-to-null / azl fields --count" \
+    "$(awk -v a="$e2n_ms" -v b="$count_big_ms" 'BEGIN { printf "%.2f", a / b }')" "<=" 5
+else
+  echo "  empty-to-null: $big is not there; step 7 skipped"
+fi
 
 exit "$missed"

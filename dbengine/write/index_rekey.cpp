@@ -28,8 +28,10 @@ bool IndexCovers(const RealIndex& index, const std::vector<std::uint16_t>& colum
 Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                             const TableDefinition& table, const RealIndex& index,
                                             const NullTargets& targets,
-                                            const FormatLayout& layout) {
+                                            const FormatLayout& layout, bool* changed_out) {
   const std::string name = table.indexes.NameOf(index.number);
+  if (changed_out != nullptr) *changed_out = false;
+  std::size_t dropped = 0;
   std::vector<KeyColumn> key_columns;
   for (const IndexColumn& c : index.columns) {
     auto d = std::find_if(table.columns.begin(), table.columns.end(),
@@ -112,7 +114,10 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       any_null = true;
       key.push_back(NullSegment(key_columns[k].ascending));
     }
-    if (all_null && index.ignores_nulls()) continue;
+    if (all_null && index.ignores_nulls()) {
+      ++dropped;
+      continue;
+    }
     if (rekeyed && index.ignores_nulls() && numbers.size() > 1 && any_null) {
       return Status::Error(Code::kNotSupported,
                            "index " + name +
@@ -129,6 +134,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   if (found != expected) {
     return Corrupt(-1, -1, "index " + name + " (a row with a zero-length string has no entry)");
   }
+  if (changed_out != nullptr) *changed_out = !changed.empty() || dropped != 0;
   if (changed.empty()) return kept;
   std::sort(changed.begin(), changed.end(), EntryLess);
   std::vector<IndexEntry> merged;

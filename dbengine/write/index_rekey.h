@@ -68,10 +68,13 @@ bool IndexCovers(const RealIndex& index, const std::vector<std::uint16_t>& colum
 //   kCorruption    a key does not split, a segment is not what the row
 //                  holds (the zero-length one for `empty`, it or Null for
 //                  `null`), or a row of `empty` has no entry.
+// When `changed` is given, it is set to whether the result differs from
+// `entries` (an entry re-keyed or dropped), so a caller that moves the
+// entries in need not keep a copy to compare.
 Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                             const TableDefinition& table, const RealIndex& index,
                                             const NullTargets& targets,
-                                            const FormatLayout& layout);
+                                            const FormatLayout& layout, bool* changed = nullptr);
 
 }  // namespace azl::jet
 

@@ -76,9 +76,11 @@ class RekeyToNullTest : public ::testing::TestWithParam<RekeyCase> {};
 TEST_P(RekeyToNullTest, GivesTheEntriesInTheirNewOrder) {
   const RekeyCase& c = GetParam();
   const TableDefinition t = Table(c.columns, c.flags);
-  auto after = RekeyToNull(c.before, t, t.indexes.real[0], c.targets, kJet4Layout);
+  bool changed = true;
+  auto after = RekeyToNull(c.before, t, t.indexes.real[0], c.targets, kJet4Layout, &changed);
   ASSERT_TRUE(after.ok()) << after.status().message();
   EXPECT_EQ(*after, c.after);
+  EXPECT_EQ(changed, c.after != c.before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,13 +94,17 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
       continue;
     }
     covered.push_back(&index);
-    auto entries = RekeyToNull(tree->entries, table, index, scan->targets, file.layout());
+    // The entries are moved in: a tree of 100,000 entries is not copied to
+    // be compared with what comes out.
+    bool changed = false;
+    auto entries = RekeyToNull(std::move(tree->entries), table, index, scan->targets,
+                               file.layout(), &changed);
     if (!entries.ok()) {
       if (!IndexRefuses(entries.status())) return entries.status();
       Refuse(index, columns, entries.status(), refused);
       continue;
     }
-    if (*entries == tree->entries) {
+    if (!changed) {
       in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
       continue;
     }
