@@ -56,18 +56,23 @@ class MemorySubject final : public Subject {
   std::string path_;
 };
 
+MemoryField Required(MemoryField f) {
+  f.required = true;
+  return f;
+}
+
 // The two tables of the generated edge files.
 std::unique_ptr<Subject> MemoryEdgeSubject() {
   return std::make_unique<MemorySubject>(
       "edge.mdb",
       std::vector<MemoryTable>{
           {"Customers",
-           {Other(kTypeLong, "ID"), Text("Name", kTrue), Text("City", kFalse),
+           {Other(kTypeLong, "ID"), Required(Text("Name", kTrue)), Text("City", kFalse),
             {kTypeMemo, "Notes", kFalse, /*stored=*/false}, Text("First  Name", kFalse),
             Text("Größe", kTrue), Other(kTypeDate, "Joined"), Other(kTypeBoolean, "Active")}},
           {"Orders",
            {Other(kTypeLong, "ID"), Text("Name", kFalse), Other(kTypeDouble, "Amount"),
-            Memo("Remark", kTrue)}},
+            Required(Memo("Remark", kTrue))}},
       });
 }
 
@@ -274,6 +279,56 @@ TEST_P(EngineContractTest, RefusalsComeInOneOrderWithOneText) {
     db->Close();
     EXPECT_EQ(subject_->Fingerprint(), before);
   }
+}
+
+// Zero-length strings to Null: the same refusals, in the same words, and
+// a Required field passed over alike; a dry run, or a refusal, changes
+// nothing.
+TEST_P(EngineContractTest, EmptyToNullRefusesAndPassesOverAlike) {
+  struct Case {
+    const char* what;
+    bool read_only;
+    std::vector<std::string> fields;
+    int error;
+    std::string text;  // "{path}" stands for the database's path
+  };
+  const Case kCases[] = {
+      {"an unknown name", false, {"City", "Nope"}, ErrorNumber::kItemNotFound,
+       "No field named 'Nope' in table 'Customers'."},
+      {"a long field", false, {"ID"}, ErrorNumber::kInvalidOperation,
+       "Only text and memo fields hold zero-length strings, not ID."},
+      {"a field named twice", true, {"City", "CITY"}, ErrorNumber::kInvalidOperation,
+       "The field CITY is named twice."},
+      {"opened read-only", true, {"City"}, ErrorNumber::kReadOnly,
+       "The database '{path}' is open read-only; Customers cannot be changed."},
+  };
+  const std::string before = subject_->Fingerprint();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.text;
+    if (const auto at = text.find("{path}"); at != std::string::npos) {
+      text.replace(at, 6, subject_->path());
+    }
+    auto db = Open(c.read_only);
+    auto table = db->FindTableDef("Customers");
+    try {
+      table->EmptyToNull(c.fields, false);
+      ADD_FAILURE() << "not refused";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), c.error);
+      EXPECT_EQ(e.text(), text);
+    }
+  }
+  {
+    auto db = Open(/*read_only=*/true);
+    const EmptyToNullResult r = db->FindTableDef("Customers")->EmptyToNull({"Name", "City"}, true);
+    ASSERT_EQ(r.passed_over.size(), 1u);
+    EXPECT_EQ(r.passed_over[0].field, "Name");
+    EXPECT_EQ(r.passed_over[0].reason, "The field Name is Required, so it may not hold Null.");
+    ASSERT_EQ(r.nulled.size(), 1u);
+    EXPECT_EQ(r.nulled[0].field, "City");
+  }
+  EXPECT_EQ(subject_->Fingerprint(), before);
 }
 
 TEST_P(EngineContractTest, ABatchMatchesNamesIgnoringCase) {
