@@ -2,7 +2,7 @@
 // with zero-length strings: what it counts against what the rows held,
 // the dry run against the run, what every reader and every index sees
 // after; the fields it passes over and why; a run cut at every write, and
-// mended by the next.
+// mended by the next; a power loss anywhere, mended alike.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <random>
+
+#include "dbengine/database_state.h"
 #include "dbengine/engine.h"
+#include "dbengine/jet_database.h"
 #include "dbengine/jet_engine.h"
 #include "dbengine/testing/faulty_env.h"
+#include "dbengine/testing/faulty_file.h"
+#include "dbengine/testing/memory_file.h"
 #include "dbengine/testing/memory_env.h"
 #include "dbengine/testing/nulling_test_util.h"
 #include "dbengine/testing/open_tables.h"
@@ -284,6 +290,62 @@ TEST(EmptyToNullTest, ARunCutAtAnyWriteIsMendedByTheNext) {
       azl::testing::WriteFileBytes(path, std::string(after.begin(), after.end()));
       ExpectIndexesSound(path);
       if (HasFailure()) return;
+    }
+  }
+}
+
+// A power loss at any point of a run and its flush: of the page writes
+// since the last sync, any subset may have reached the disk. Whatever the
+// disk holds then opens with each value "" or Null, and the next run over
+// the same fields leaves no zero-length string and every index sound.
+TEST(EmptyToNullTest, APowerLossAnywhereIsMendedByTheNextRun) {
+  constexpr char kPath[] = "/db/people.mdb";
+  const std::string original =
+      azl::testing::ReadFileBytes(DataFile("generated/empty-indexed-jet4.mdb"));
+  const std::vector<std::uint8_t> bytes(original.begin(), original.end());
+  const std::vector<std::string> fields{"First", "Last", "City", "Code", "Notes"};
+
+  MemoryFile memory(bytes);
+  auto logged = std::make_unique<FaultyFile>(memory);
+  FaultyFile& log = *logged;
+  {
+    auto state = DatabaseState::OpenFile(std::move(logged), kPath, OpenOptions{}, false);
+    ASSERT_TRUE(state.ok()) << state.status().message();
+    JetDatabase db(*state);
+    db.FindTableDef("People")->EmptyToNull(fields, false);
+    db.Flush();
+    // Rows, new pages, their usage-map bits, the switch, the flush.
+    EXPECT_LE(log.syncs(), 5u);
+
+    std::mt19937 random(20261213);
+    for (std::size_t point = 0; point <= log.log_size(); ++point) {
+      for (const std::vector<bool>& keep : SubsetsToTry(log.UnsyncedAt(point), 2, 2, random)) {
+        SCOPED_TRACE(CrashPointName(point, keep));
+        const std::vector<std::uint8_t> image =
+            log.CrashImage(point, [&](std::size_t i) { return keep[i]; });
+        MemoryEnv env;
+        env.AddFolder("/db");
+        env.AddFile(kPath, image);
+        {
+          auto after = NewJetEngine(env)->OpenDatabase(kPath);
+          std::uint64_t values = 0;
+          for (const EmptyValueCount& c : after->FindTableDef("People")->CountEmptyValues()) {
+            values += c.nulls + c.zero_length;
+          }
+          EXPECT_EQ(values, 258u + 757 + 759 + 1004 + 2005 + 60 + 1 + 1501 + 1517);
+          after->FindTableDef("People")->EmptyToNull(fields, false);
+          after->Flush();
+          for (const EmptyValueCount& c : after->FindTableDef("People")->CountEmptyValues()) {
+            EXPECT_EQ(c.zero_length, 0u) << c.field;
+          }
+        }
+        azl::testing::ScratchDir dir;
+        const std::string path = (dir.path() / "people.mdb").string();
+        const std::vector<std::uint8_t>& mended = env.Bytes(kPath);
+        azl::testing::WriteFileBytes(path, std::string(mended.begin(), mended.end()));
+        ExpectIndexesSound(path);
+        if (HasFailure()) return;
+      }
     }
   }
 }
