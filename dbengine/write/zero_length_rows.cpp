@@ -116,12 +116,17 @@ Result<bool> ReadsAsMeant(Bytes before, Bytes after, const TableDefinition& tabl
 Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
                             std::span<const ZeroLengthRow> rows) {
   const FormatLayout& layout = base.layout();
-  std::vector<std::vector<std::uint8_t>> before;
-  before.reserve(rows.size());
+  // Every row's bytes before its edit, for the read-back: one buffer for
+  // them all (a table may have 100,000 rows to change), each row's end
+  // beside it.
+  std::vector<std::uint8_t> before;
+  std::vector<std::size_t> before_end;
+  before_end.reserve(rows.size());
   for (const ZeroLengthRow& r : rows) {
     auto row = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
     if (!row.ok()) return row.status();
-    before.emplace_back(row->bytes().begin(), row->bytes().end());
+    before.insert(before.end(), row->bytes().begin(), row->bytes().end());
+    before_end.push_back(before.size());
 
     // The row's bytes as the plan has them now (an earlier row on the same
     // page may have moved them).
@@ -175,7 +180,9 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
     const ZeroLengthRow& r = rows[i];
     auto row = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
     if (!row.ok()) return row.status();
-    auto agrees = ReadsAsMeant(before[i], row->bytes(), table, layout, r);
+    const std::size_t start = i == 0 ? 0 : before_end[i - 1];
+    const Bytes was(before.data() + start, before_end[i] - start);
+    auto agrees = ReadsAsMeant(was, row->bytes(), table, layout, r);
     if (!agrees.ok()) return agrees.status();
     if (!*agrees) {
       return Status::Error(Code::kInternal, "the planned " + RowName(r.location) +
