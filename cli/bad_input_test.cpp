@@ -74,7 +74,8 @@ TEST(BadInputTest, EachGivesAClearErrorAndWritesNothing) {
          {std::vector<std::string>{"tables", path.string()},
           std::vector<std::string>{"fields", path.string()},
           std::vector<std::string>{"set", path.string(), "--allow", "--text"},
-          std::vector<std::string>{"flip", path.string(), "Table1", "A"}}) {
+          std::vector<std::string>{"flip", path.string(), "Table1", "A"},
+          std::vector<std::string>{"empty-to-null", path.string()}}) {
       SCOPED_TRACE(args[0]);
       const AzlResult r = RunAzl(*engine, args);
       EXPECT_EQ(r.status, 1);

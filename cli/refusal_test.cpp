@@ -209,6 +209,7 @@ TEST(ReadOnlyFileTest, AFileMarkedReadOnlyIsListedAndEveryWriteRefused) {
   const std::vector<std::vector<std::string>> kWrites = {
       {"set", copy.str(), "--allow", "--text"},
       {"flip", copy.str(), "Bare", "Title"},
+      {"empty-to-null", copy.str()},
   };
   for (const auto& args : kWrites) {
     SCOPED_TRACE(args[0]);
