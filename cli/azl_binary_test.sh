@@ -99,9 +99,9 @@ exec 3>"$tmp/hold"
 for _ in $(seq 100); do grep -q holding "$tmp/holder.out" && break; sleep 0.05; done
 before="$(md5sum <"$held")"
 named="user 'Admin' on computer 'PC-OTHER'"
-expect 1 '^$' "in use \\(it is open in another program: $named\\).*\\(error 3045\\)
+expect 1 '^$' "in use \\(it is open in another program: $named; try again once they have closed it\\).*\\(error 3045\\)
 \$" -- set "$held" --allow --text
-expect 1 '^$' "$named.*\\(error 3045\\)" -- flip "$held" Bare Name
+expect 1 '^$' "$named.*\\(error 3045\\)" -- flip "$held" Bare Title
 expect 0 'Bare' "^azl: .*held\\.mdb: note: it is open in another program: $named; what is listed may change meanwhile
 \$" -- fields "$held"
 if [[ "$(md5sum <"$held")" != "$before" ]]; then echo "FAIL: a writer changed a file another user has open"; failures=$((failures + 1)); fi
@@ -118,24 +118,26 @@ expect 0 'Bare' "^azl: .*held\\.mdb: warning: Bare	Title	1 row holds a zero-leng
 \$" -- set "$held" --disallow --text
 if [[ -e "$tmp/held.ldb" ]]; then echo "FAIL: azl left the lock file it made"; failures=$((failures + 1)); fi
 
-# A lock file no one holds (left by a crash) blocks nobody and stays.
+# A lock file no one holds (left by a crash) blocks nobody; the last user
+# to leave, azl here, removes it, as the engine's users do.
 printf 'PC-GONE\0' >"$tmp/stale.ldb"; head -c 56 /dev/zero >>"$tmp/stale.ldb"
+cp "$tmp/stale.ldb" "$tmp/stale-copy.ldb"
 cp "$data/generated/no-props-jet4.mdb" "$tmp/stale.mdb"
 expect 0 'Bare' '^$' -- set "$tmp/stale.mdb" --allow --text
-if [[ ! -e "$tmp/stale.ldb" ]]; then echo "FAIL: azl removed a lock file it did not make"; failures=$((failures + 1)); fi
+if [[ -e "$tmp/stale.ldb" ]]; then echo "FAIL: azl left the lock file behind as the last user"; failures=$((failures + 1)); fi
 
 # Standard streams closed by the caller: nothing azl prints lands in the
 # database or in its lock file, which would otherwise get their numbers.
 closed="$tmp/closed.mdb"
 cp "$data/generated/empty-values-jet4.mdb" "$closed"
 "$azl" set "$closed" --disallow --text --memo >/dev/null 2>&- </dev/null
-cp "$tmp/stale.ldb" "$tmp/closed.ldb"
+cp "$tmp/stale-copy.ldb" "$tmp/closed.ldb"
 "$azl" set "$closed" --allow --text --memo >&- 2>&- </dev/null
 if ! cmp -s -n 4096 "$closed" "$data/generated/empty-values-jet4.mdb"; then
   echo "FAIL: output with a standard stream closed went into the database"; failures=$((failures + 1))
 fi
 expect 0 'All Empty' '^$' -- fields "$closed"
-if [[ $(($(stat -c %s "$tmp/closed.ldb") % 64)) -ne 0 ]]; then
+if [[ -e "$tmp/closed.ldb" && $(($(stat -c %s "$tmp/closed.ldb") % 64)) -ne 0 ]]; then
   echo "FAIL: output with a standard stream closed went into the lock file"; failures=$((failures + 1))
 fi
 
@@ -152,7 +154,7 @@ fi
 expect 0 'Bare	Title	TEXT	True' '^$' -- fields "$piped"
 
 # The help names the way around the lock file as the risk it is.
-expect 0 '--ignore-lock-file.*RISK: if Access or another program has the database' '^$' -- --help
+expect 0 '--ignore-lock-file.*RISK: if Access, another program or another azledit has' '^$' -- --help
 
 if [[ $failures -ne 0 ]]; then exit 1; fi
 echo "ok"

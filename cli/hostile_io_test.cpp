@@ -482,24 +482,29 @@ TEST(ReplacedWhileOpenTest, TheFlushSaysWhereTheChangesWent) {
     std::unique_ptr<DBEngine> engine = NewJetEngine();
     std::unique_ptr<Database> db = engine->OpenDatabase(copy.str(), {});
     db->Flush();  // nothing written yet: nothing to report
-    c.replace(copy.path());
-    db->Flush();
-    bool wrote = false;
+    std::shared_ptr<Field> target;
     for (const auto& table : db->TableDefs()) {
       for (const auto& field : table->Fields()) {
-        if (!wrote && field->HasAllowZeroLength()) {
-          field->SetAllowZeroLength(kTrue);
-          wrote = true;
-        }
+        if (!target && field->HasAllowZeroLength()) target = field;
       }
     }
-    ASSERT_TRUE(wrote);
+    ASSERT_TRUE(target);
+    target->SetAllowZeroLength(kTrue);
+    c.replace(copy.path());
     try {
       db->Flush();
       ADD_FAILURE() << "the flush passed over the lost changes";
     } catch (const EngineError& e) {
       EXPECT_EQ(e.number(), ErrorNumber::kIoError);
       EXPECT_NE(e.text().find("no longer leads to it"), std::string::npos) << e.text();
+    }
+    // A write after the replacement is never planned from the file we
+    // hold: it is refused whole.
+    try {
+      target->SetAllowZeroLength(kFalse);
+      ADD_FAILURE() << "a write went to a file no longer at the path";
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), ErrorNumber::kChangedMeanwhile) << e.text();
     }
   }
 }

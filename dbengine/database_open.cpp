@@ -84,24 +84,20 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(Env& env, const std::
   if (!file.ok()) return file.status();
   std::unique_ptr<LockFileClaim> claim;
   std::string note;
-  if (!read_only) {
-    // One azledit writer at a time: the lock lasts as long as the file stays
-    // open. It comes first, so that our own writers never meet in the lock
-    // file.
-    AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
-    // And no other engine's user beside us.
-    if (!options.ignore_lock_file) {
-      auto taken =
-          LockFileClaim::Take(LockFilePath(real_path), env.ComputerName(), env.LockFiles());
-      if (!taken.ok()) return taken.status();
-      claim = std::move(*taken);
-    }
-  } else {
+  if (!read_only && !options.ignore_lock_file) {
+    // One more user of the database: others may open it beside us, and we
+    // take it whole only for the moment of each write (BeginWrite).
+    auto joined =
+        LockFileClaim::Join(LockFilePath(real_path), env.ComputerName(), env.LockFiles());
+    if (!joined.ok()) return joined.status();
+    claim = std::move(*joined);
+  } else if (read_only) {
     note = SharingNote(InspectLockFile(LockFilePath(real_path), env.LockFiles()));
   }
   auto state = OpenFile(std::move(*file), path, options, read_only);
   if (!state.ok()) return state;
   (*state)->lock_claim_ = std::move(claim);
+  (*state)->ignore_lock_file_ = options.ignore_lock_file;
   (*state)->sharing_note_ = std::move(note);
   return state;
 }
@@ -142,6 +138,12 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
                               std::move(cipher));
   if (!pages.ok()) return pages.status();
   s->pages_ = std::move(*pages);
+  // The header page is part of what every write is planned from: read
+  // through the pages, it is among those each write proves unchanged
+  // (PageFile::MatchesDisk).
+  if (auto header_page = s->pages_->Read(PageNo(0)); !header_page.ok()) {
+    return header_page.status();
+  }
 
   auto catalog = Catalog::Read(*s->pages_, s->codec_);
   if (!catalog.ok()) return s->Explained(catalog.status());

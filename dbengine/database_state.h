@@ -41,6 +41,24 @@
 
 namespace azl::jet {
 
+class DatabaseState;
+
+// One write, from its first page to its last: holds the database whole for
+// as long as it lives (DatabaseState::BeginWrite), when status() is ok.
+class WriteMoment {
+ public:
+  explicit WriteMoment(DatabaseState& state);
+  ~WriteMoment();
+  WriteMoment(const WriteMoment&) = delete;
+  WriteMoment& operator=(const WriteMoment&) = delete;
+
+  const Status& status() const { return status_; }
+
+ private:
+  DatabaseState& state_;
+  Status status_;
+};
+
 class DatabaseState {
  public:
   // Opens the file at path through env (database_open.cpp); the first form
@@ -92,6 +110,20 @@ class DatabaseState {
 
   Committer& committer() { return *committer_; }
 
+  // Takes the database whole for one write: every other user's lock in the
+  // lock file (kInUse naming them when someone else has it open), then the
+  // file's one-writer lock, which keeps out our own processes that ignore
+  // the lock file and tells our readers a write is under way; then proves
+  // that the file is still the one at the path and every page read so far
+  // unchanged on disk (kChangedMeanwhile if not: nothing of a plan made
+  // from a stale picture is ever written). Moments nest:
+  // an inner one shares the outer one's locks. Errors: kInUse, kCannotLock
+  // (the file system refuses the lock, with why), kIoError.
+  // REQUIRES: is_open() and !read_only().
+  Status BeginWrite();
+  // Gives back what the matching BeginWrite took.
+  void EndWrite();
+
   // Damage met by a reader while another program changed the file
   // (File::ChangedByOthers) becomes kChangedMeanwhile: it may be no damage
   // at all, only a write under way, and reading again may well work. Any
@@ -101,9 +133,14 @@ class DatabaseState {
  private:
   DatabaseState() = default;
 
+  // BeginWrite's check that nothing we read changed on disk meanwhile.
+  Status CheckUnchangedOnDisk();
+
   std::string path_;
   bool open_ = false;
   bool read_only_ = false;
+  bool ignore_lock_file_ = false;
+  int write_depth_ = 0;  // BeginWrite calls not yet ended
   std::string sharing_note_;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();

@@ -315,10 +315,10 @@ struct OpenOptions {
   // The database password, if the caller has one. Never logged or shown.
   std::optional<std::string> password;
   // Write without looking at the lock file beside the database (NAME.ldb,
-  // NAME.laccdb) or taking its locks, so other programs that use the file,
-  // Access among them, neither stop us nor see us. A risk to the file; only
-  // for places where byte-range locks do not work. Other azledit writers
-  // are still kept out.
+  // NAME.laccdb) or taking its locks, and without our own lock on the
+  // database file, so other programs that use the file, Access and other
+  // azledit processes among them, neither stop us nor see us. A risk to the
+  // file; only for places where locks do not work.
   bool ignore_lock_file = false;
 };
 
@@ -329,11 +329,13 @@ class DBEngine {
   // Opens the file at path. A file or folder we may not write to opens
   // read-only; the first write then fails. Throws EngineError on failure.
   //
-  // Beside other users: a writable open fails with kInUse while another
-  // program has the database open (its lock file names them in the text),
-  // and with kCannotLock where the file system cannot show that; while open
-  // it keeps every other engine out. A read-only open always proceeds (see
-  // Database::SharingNote).
+  // Beside other users: a writable open joins them as one more user of the
+  // lock file, so it opens while others have the database open and lets
+  // them open it beside us. Each write takes the database whole for its
+  // moment only: while someone else has it open, the write fails with
+  // kInUse (naming them, as far as the lock file tells) and writes nothing.
+  // kCannotLock, at open or write, where the file system cannot show who
+  // is there. A read-only open always proceeds (see Database::SharingNote).
   virtual std::unique_ptr<Database> OpenDatabase(const std::string& path,
                                                  const OpenOptions& options = {}) = 0;
 };

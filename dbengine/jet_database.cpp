@@ -27,6 +27,12 @@ std::shared_ptr<TableDef> JetDatabase::FindTableDef(std::string_view name) {
 }
 
 void JetDatabase::WriteBulk(const BulkWrite& bulk) {
+  if (bulk.tables.empty()) return;
+  RequireOpen(*state_);
+  // The whole bulk write is one moment: its tables' changes share their
+  // syncs, and no other user joins between them.
+  const WriteMoment moment(*state_);
+  if (!moment.status().ok()) Raise(moment.status(), *state_);
   Committer& committer = state_->committer();
   Status refused = Status::Ok();
   for (const BulkWrite::Table& t : bulk.tables) {
@@ -48,7 +54,11 @@ void JetDatabase::WriteBulk(const BulkWrite& bulk) {
 void JetDatabase::Flush() {
   RequireOpen(*state_);
   if (state_->read_only()) return;
-  const Status s = state_->committer().Sync();
+  // Making our writes durable needs no one else kept out; giving back the
+  // space they left behind does, so without the database whole that waits
+  // for a later flush (and is merely unused space meanwhile).
+  const WriteMoment moment(*state_);
+  const Status s = state_->committer().Sync(/*may_free=*/moment.status().ok());
   if (!s.ok()) Raise(s, *state_);
 }
 

@@ -65,6 +65,9 @@ FieldFacts JetField::Facts() const {
 WriteAccess JetField::Access() const { return {state_->path(), state_->read_only()}; }
 
 void JetField::WriteAllowZeroLength(bool value) {
+  RequireOpen(*state_);
+  const WriteMoment moment(*state_);
+  if (!moment.status().ok()) Raise(moment.status(), *state_);
   const Status s = state_->committer().Write(table_, {ColumnSetting{&Column(), value}});
   if (!s.ok()) Raise(s, *state_);
 }

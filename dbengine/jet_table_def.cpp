@@ -94,6 +94,8 @@ WriteAccess JetTableDef::Access() const { return {state_->path(), state_->read_o
 
 void JetTableDef::WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) {
   RequireOpen(*state_);
+  const WriteMoment moment(*state_);
+  if (!moment.status().ok()) Raise(moment.status(), *state_);
   auto settings = ColumnSettings(*state_, table_, writes);
   const Status s =
       settings.ok() ? state_->committer().Write(table_, std::move(*settings)) : settings.status();

@@ -93,6 +93,10 @@ class CutLockFile final : public LockFileHandle {
   Status Truncate(std::uint64_t size) override {
     return Through(*cut_, "lock file", [&] { return base_->Truncate(size); });
   }
+  Result<bool> IsStillAt(const std::string& path) const override {
+    return base_->IsStillAt(path);
+  }
+  std::uint64_t link_count() const override { return base_->link_count(); }
   Status RemoveIfStillAt(const std::string& path) override {
     return Through(*cut_, "lock file removal", [&] { return base_->RemoveIfStillAt(path); });
   }

@@ -66,7 +66,7 @@ class MemoryEnvFile final : public File {
   }
   Status TryLockExclusive() override {
     if (node_->writer != nullptr && node_->writer != this) {
-      return Status::Error(Code::kInUse, "another process has it open for writing");
+      return Status::Error(Code::kInUse, "another process is writing to it");
     }
     node_->writer = this;
     return Status::Ok();
@@ -129,6 +129,13 @@ class MemoryLockFile final : public LockFileHandle {
     node_->bytes.resize(size);
     return Status::Ok();
   }
+
+  Result<bool> IsStillAt(const std::string& path) const override {
+    auto it = env_.files_.find(path);
+    return it != env_.files_.end() && it->second == node_;
+  }
+
+  std::uint64_t link_count() const override { return 1; }
 
   Status RemoveIfStillAt(const std::string& path) override {
     auto it = env_.files_.find(path);
