@@ -51,6 +51,26 @@ TEST(LockFileClaimTest, UsersJoinSideBySideAndTakeItWholeOnlyAlone) {
   EXPECT_FALSE(fs::exists(dir.path() / "db.ldb"));
 }
 
+// The last user to leave may remove the lock file between our open and our
+// lock: a lock on a file no one can find keeps no one out, so the join
+// notices and joins the file now at the path, where others see it.
+TEST(LockFileClaimTest, AJoinLostToARemovedFileJoinsAgain) {
+  ScratchDir dir;
+  const std::string lock_path = PathToUtf8(dir.path() / "db.ldb");
+  int opens = 0;
+  auto removed_after_first_open = [&](const std::string& path, LockFileAccess access) {
+    auto handle = OpenLockFileHandle(path, access);
+    if (handle.ok() && opens++ == 0) {
+      std::error_code ignored;  // Windows cannot remove a file we hold: no race there
+      fs::remove(PathFromUtf8(path), ignored);
+    }
+    return handle;
+  };
+  auto claim = LockFileClaim::Join(lock_path, "PC-ONE", removed_after_first_open);
+  ASSERT_TRUE(claim.ok()) << claim.status().message();
+  EXPECT_EQ(InspectLockFile(lock_path).Describe(), "user 'azledit' on computer 'PC-ONE'");
+}
+
 // Two databases of ours open on one file: both open and read; the write of
 // either waits for the other to close.
 TEST(LockFileClaimTest, TwoOpensOfOursTakeTurnsToWrite) {
