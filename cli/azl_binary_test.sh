@@ -52,11 +52,11 @@ if grep -q wrong-secret "$tmp/out" "$tmp/err"; then echo "FAIL: the password was
 unset AZL_PASSWORD
 
 # One writer at a time. While another process holds the file for writing, a
-# writer is refused with the in-use error and changes nothing; a reader still
-# reads.
+# writer is refused with the in-use error and changes nothing; a reader
+# reads again until the write is over, so it never lists a write half made.
 busy="$tmp/busy.mdb"
 cp "$data/generated/no-props-jet4.mdb" "$busy"
-flock "$busy" sleep 3 &
+flock "$busy" sleep 1.5 &
 holder=$!
 sleep 0.5
 before="$(md5sum <"$busy")"
@@ -152,6 +152,37 @@ if [[ "$(cat "$tmp/status")" != 1 ]] ||
   failures=$((failures + 1))
 fi
 expect 0 'Bare	Title	TEXT	True' '^$' -- fields "$piped"
+
+# Asked to stop part-way through set (SIGINT, SIGTERM, SIGHUP at several
+# points of a bulk write over 2,000 tables): the write under way finishes
+# or never starts, the changes made are printed (as many lines as fields
+# changed in the file), the file reads, no lock file is left, and the exit
+# status is 128 + the signal's number (0 when it came too late to matter).
+scale="$data/generated/scale-2000x40-jet4.mdb"
+true_before="$("$azl" fields "$scale" </dev/null | grep -c $'\tTEXT\tTrue$' || true)"
+for signal in INT:2 TERM:15 HUP:1; do
+  for delay in 0.05 0.3 0.6; do
+    name="${signal%%:*}" number="${signal#*:}"
+    cp "$scale" "$tmp/stop.mdb"
+    "$azl" set "$tmp/stop.mdb" --allow --text >"$tmp/stop.out" 2>"$tmp/stop.err" </dev/null &
+    pid=$!
+    sleep "$delay"
+    kill -s "$name" "$pid" 2>/dev/null || true
+    wait "$pid" && status=0 || status=$?
+    printed="$(wc -l <"$tmp/stop.out")"
+    true_now="$("$azl" fields "$tmp/stop.mdb" </dev/null | grep -c $'\tTEXT\tTrue$' || true)"
+    sound=1
+    if [[ $status -ne 0 ]]; then
+      [[ $status -eq $((128 + number)) ]] || sound=0
+      grep -q "stopped by signal $number; $printed changes\? w" "$tmp/stop.err" || sound=0
+    fi
+    [[ $((true_now - true_before)) -eq $printed && ! -e "$tmp/stop.ldb" ]] || sound=0
+    if [[ $sound -ne 1 ]]; then
+      echo "FAIL: SIG$name after ${delay}s: status $status, $printed lines, $((true_now - true_before)) changed, stderr: $(cat "$tmp/stop.err")"
+      failures=$((failures + 1))
+    fi
+  done
+done
 
 # The help names the way around the lock file as the risk it is.
 expect 0 '--ignore-lock-file.*RISK: if Access, another program or another azledit has' '^$' -- --help

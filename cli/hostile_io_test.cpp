@@ -467,14 +467,18 @@ TEST(ReplacedWhileOpenTest, TheFlushSaysWhereTheChangesWent) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& path)> replace;
+    int next_write_error;  // 0: the next write goes to the file now there
   };
   const Case kCases[] = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }},
-      {"renamed away", [](const fs::path& p) { fs::rename(p, p.string() + ".old"); }},
-      {"renamed over", [](const fs::path& p) {
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, ErrorNumber::kFileNotFound},
+      {"renamed away", [](const fs::path& p) { fs::rename(p, p.string() + ".old"); },
+       ErrorNumber::kFileNotFound},
+      {"renamed over",
+       [](const fs::path& p) {
          WriteFileBytes(p.string() + ".new", ReadFileBytes(p));
          fs::rename(p.string() + ".new", p);
-       }},
+       },
+       0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -499,12 +503,16 @@ TEST(ReplacedWhileOpenTest, TheFlushSaysWhereTheChangesWent) {
       EXPECT_NE(e.text().find("no longer leads to it"), std::string::npos) << e.text();
     }
     // A write after the replacement is never planned from the file we
-    // hold: it is refused whole.
+    // hold: it goes to the file now at the path, read afresh, or is
+    // refused when there is none.
+    const std::string now_there =
+        fs::exists(copy.path()) ? ReadFileBytes(copy.path()) : std::string();
     try {
       target->SetAllowZeroLength(kFalse);
-      ADD_FAILURE() << "a write went to a file no longer at the path";
+      EXPECT_EQ(c.next_write_error, 0) << "a write went to a file no longer at the path";
+      EXPECT_NE(ReadFileBytes(copy.path()), now_there);
     } catch (const EngineError& e) {
-      EXPECT_EQ(e.number(), ErrorNumber::kChangedMeanwhile) << e.text();
+      EXPECT_EQ(e.number(), c.next_write_error) << e.text();
     }
   }
 }

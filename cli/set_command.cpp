@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/field_kind.h"
 #include "cli/flush_guard.h"
 #include "cli/table_choice.h"
@@ -76,7 +77,8 @@ int RunSet(const CommandContext& context) {
     bulk.push_back({table, std::move(settings)});
     bulk_changes.push_back(std::move(changes));
   }
-  if (bulk.empty()) {
+  // Asked to stop while reading: nothing is written.
+  if (bulk.empty() || DeferredInterrupt() != 0) {
     flush.Finish();
     return 0;
   }

@@ -72,12 +72,13 @@ class Committer {
   // failed write). Works on a database open read-only.
   Status PlanOnly(std::size_t table, std::vector<ColumnSetting> settings);
 
-  // Makes every write so far durable, then, if may_free, frees the rows
-  // that allows (the freeing is not synced in turn; it is a write, so the
-  // caller holds the database whole for it). A failure to free is reported
-  // as kAfterCommit; when this session wrote and the path no longer leads
-  // to the file, kReplaced.
-  Status Sync(bool may_free = true);
+  // Makes every write so far durable: when this session wrote and the path
+  // no longer leads to the file, kReplaced.
+  Status Sync();
+  // Then frees the rows the synced commits no longer refer to (the freeing
+  // is not synced in turn; it is a write, so the caller holds the database
+  // whole for it). A failure to free is reported as kAfterCommit.
+  Status FreeSynced();
 
  private:
   // The plan for a change to the table's columns, from where its catalog

@@ -96,6 +96,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(Env& env, const std::
   }
   auto state = OpenFile(std::move(*file), path, options, read_only);
   if (!state.ok()) return state;
+  (*state)->env_ = &env;
   (*state)->lock_claim_ = std::move(claim);
   (*state)->ignore_lock_file_ = options.ignore_lock_file;
   (*state)->sharing_note_ = std::move(note);
@@ -106,15 +107,23 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
                                                                const std::string& path,
                                                                const OpenOptions& options,
                                                                bool read_only) {
+  std::shared_ptr<DatabaseState> s(new DatabaseState());
+  s->path_ = path;
+  s->read_only_ = read_only;
+  s->options_ = options;
+  AZL_RETURN_IF_ERROR(s->Load(std::move(file)));
+  return s;
+}
+
+Status DatabaseState::Load(std::unique_ptr<File> file) {
+  DatabaseState* s = this;
+  const OpenOptions& options = options_;
   std::vector<std::uint8_t> page0(kDbHeaderBytes);
   if (file->Size() < kDbHeaderBytes) return Corrupt(0, -1, "database header (file too short)");
   AZL_RETURN_IF_ERROR(file->ReadAt(0, page0));
   auto header = ParseDbHeader(page0);
   if (!header.ok()) return header.status();
 
-  std::shared_ptr<DatabaseState> s(new DatabaseState());
-  s->path_ = path;
-  s->read_only_ = read_only;
   s->header_ = std::move(*header);
   s->codec_ = s->header_.layout->text_is_ucs2
                   ? TextCodec::Ucs2()
@@ -166,7 +175,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->committer_ =
       std::make_unique<Committer>(*s->pages_, s->catalog_, s->codec_, s->tables_, *s->cache_);
   s->open_ = true;
-  return s;
+  return Status::Ok();
 }
 
 }  // namespace azl::jet

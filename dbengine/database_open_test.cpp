@@ -224,5 +224,33 @@ TEST(DatabaseOpenTest, OpensOfOursTakeTurnsAndTheLockFileIgnoredOnRequest) {
   EXPECT_EQ(env.Bytes(kLockPath), lock_before);
 }
 
+// Where the file system refuses a lock on the whole database file, a write
+// fails with 3050, saying why and how to go round it; told to ignore the
+// lock file, a writer takes neither lock and writes.
+TEST(DatabaseOpenTest, AWholeFileLockRefusedIsCannotLockAndCanBeGoneRound) {
+  MemoryEnv env;
+  env.AddFolder("/db");
+  env.AddFile(kPath, EdgeBytes());
+  env.SetWholeFileLocks(false);
+  auto engine = NewJetEngine(env);
+  const std::vector<std::uint8_t> before = env.Bytes(kPath);
+  const Outcome refused = ErrorOf([&] {
+    engine->OpenDatabase(kPath)->FindTableDef("Customers")->SetAllowZeroLengths(
+        {{"City", kTrue}});
+  });
+  EXPECT_EQ(refused.number, ErrorNumber::kCannotLock) << refused.text;
+  EXPECT_NE(refused.text.find("refuses a lock on the whole file"), std::string::npos)
+      << refused.text;
+  EXPECT_NE(refused.text.find("--ignore-lock-file"), std::string::npos) << refused.text;
+  EXPECT_EQ(env.Bytes(kPath), before);
+  OpenOptions ignore;
+  ignore.ignore_lock_file = true;
+  EXPECT_EQ(ErrorOf([&] {
+              engine->OpenDatabase(kPath, ignore)->FindTableDef("Customers")->SetAllowZeroLengths(
+                  {{"City", kTrue}});
+            }).number,
+            0);
+}
+
 }  // namespace
 }  // namespace azl::jet

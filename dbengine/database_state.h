@@ -91,6 +91,11 @@ class DatabaseState {
   PageFile& pages() { return *pages_; }
   const Catalog& catalog() const { return catalog_; }
 
+  // Counts the times the database was read afresh before a write
+  // (BeginWrite): table indexes and column positions of an earlier
+  // generation mean nothing now; handles find theirs again by name.
+  std::uint64_t generation() const { return generation_; }
+
   std::size_t table_count() const { return tables_.size(); }
   // Table indexes in the order Access lists names.
   const std::vector<std::size_t>& sorted_tables() const { return sorted_; }
@@ -124,6 +129,14 @@ class DatabaseState {
   // Gives back what the matching BeginWrite took.
   void EndWrite();
 
+  // kChangedMeanwhile when what was read so far may mix two states of the
+  // file (Database::ConfirmUnchanged). A write of ours changes pages under
+  // our readers only while it holds the file's writer lock, so a reader
+  // that finds no write under way and every page it read unchanged read
+  // one state: pages read before a write finished would differ now, and a
+  // write not yet finished is seen by its lock.
+  Status CheckListingUnchanged();
+
   // Damage met by a reader while another program changed the file
   // (File::ChangedByOthers) becomes kChangedMeanwhile: it may be no damage
   // at all, only a write under way, and reading again may well work. Any
@@ -133,14 +146,30 @@ class DatabaseState {
  private:
   DatabaseState() = default;
 
-  // BeginWrite's check that nothing we read changed on disk meanwhile.
+  // Reads the file: header, password or encryption, pages, catalog, and
+  // the parts built on them (property cache, committer).
+  Status Load(std::unique_ptr<File> file);
+
+  // BeginWrite's check that nothing we read changed on disk meanwhile;
+  // when something did, it reads the database afresh (Reload).
   Status CheckUnchangedOnDisk();
+
+  // Drops everything read from the file and opens the path again, the file
+  // now there (a compacted copy put in place included) with the writer lock
+  // a write holds. A failure leaves the database closed: what it knew is
+  // stale and what is at the path could not be read.
+  Status Reload();
 
   std::string path_;
   bool open_ = false;
   bool read_only_ = false;
   bool ignore_lock_file_ = false;
   int write_depth_ = 0;  // BeginWrite calls not yet ended
+  std::uint64_t generation_ = 0;
+  // What the path is opened again with (Reload); no Env when opened over a
+  // file (OpenFile), which cannot be opened again.
+  Env* env_ = nullptr;
+  OpenOptions options_;
   std::string sharing_note_;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();

@@ -295,6 +295,13 @@ class Database {
   // had been set one at a time up to it.
   void SetAllowZeroLengths(const std::vector<TableSettings>& tables);
 
+  // Throws EngineError(kChangedMeanwhile) when what was read since the
+  // database was opened may mix the values from before and after a write
+  // of another program: a page read has changed on disk since, or a writer
+  // of ours is writing now. A listing calls it once it has read all it
+  // shows, and reads again from the start if it throws.
+  virtual void ConfirmUnchanged() {}
+
   // Empty, or why what is read may change meanwhile: a database opened
   // read-only while another program has it open (or may have it open, as
   // far as its lock file tells) opens all the same, with this note.
@@ -320,6 +327,13 @@ struct OpenOptions {
   // azledit processes among them, neither stop us nor see us. A risk to the
   // file; only for places where locks do not work.
   bool ignore_lock_file = false;
+  // How long a write may wait for other users of the database to leave,
+  // in milliseconds, when it holds the earliest place among them in the
+  // lock file (0: refuse at once). Two short writers opened together
+  // (azl set, azl flip) each hold a place, and each one's write meets the
+  // other's: the earlier place waits for the later one to finish or give
+  // up, so one of them writes rather than neither.
+  int wait_for_others_ms = 0;
 };
 
 class DBEngine {

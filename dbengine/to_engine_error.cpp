@@ -81,6 +81,9 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
       return EngineError(ErrorNumber::kIoError,
                          "An earlier write to " + file +
                              " failed; close and reopen it before changing anything else.");
+    case Code::kGone:
+      return EngineError(ErrorNumber::kItemNotFound,
+                         "Nothing was written to " + file + ": " + why + ".");
     case Code::kClosed:
       return EngineError(ErrorNumber::kObjectClosed, "The database " + file + " is closed.");
     case Code::kIoError:

@@ -175,7 +175,12 @@ std::string LockFileReport::Describe() const {
 LockFileReport InspectLockFile(const std::string& lock_path, const LockFileOpener& open) {
   auto handle = open(lock_path, LockFileAccess::kInspect);
   if (!handle.ok()) {
-    if (handle.status().code() == Code::kNotFound) return {};
+    // No file, or a name too long for the file system to hold one (a
+    // database name near the limit): no one can have made it.
+    if (handle.status().code() == Code::kNotFound ||
+        handle.status().code() == Code::kInvalidPath) {
+      return {};
+    }
     return Doubtful("the lock file cannot be used: " + handle.status().message() + kMayHaveIt);
   }
   auto users = LiveUsers(**handle, lock_path);
@@ -298,6 +303,13 @@ Status LockFileClaim::TakeOthers() {
   if (!users.ok()) return Status::Error(Code::kInUse, users.status().message() + kMayHaveIt);
   return Status::Error(Code::kInUse, "it is open in another program: " + Describe(*users) +
                                          "; try again once they have closed it");
+}
+
+Result<bool> LockFileClaim::FirstInLine() const {
+  if (user_ == 1) return true;
+  auto earlier = handle_->IsLocked(kUserLockBase + 1, static_cast<std::uint64_t>(user_ - 1));
+  if (!earlier.ok()) return earlier.status();
+  return !*earlier;
 }
 
 void LockFileClaim::ReleaseOthers() {

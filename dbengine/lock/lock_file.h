@@ -97,6 +97,10 @@ class LockFileClaim {
   // Our user number (1..255).
   int user() const { return user_; }
 
+  // Whether no one holds a place before ours (kNotSupported, kIoError when
+  // that cannot be told).
+  Result<bool> FirstInLine() const;
+
   // Leaves: removes the lock file if we are the last user, then our lock
   // goes with the handle.
   ~LockFileClaim();

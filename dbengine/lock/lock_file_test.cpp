@@ -283,6 +283,64 @@ TEST(LockFileTest, UnlockableOrJoinedFileRefusesAClaimAndIsRemovedOnlyIfUnused) 
   }
 }
 
+// A lock file that cannot be made or opened for a cause of ours, not
+// another user's (a name too long, no space, no inodes, no permission):
+// 3050 above us, with the cause, never "in use".
+TEST(LockFileTest, ALockFileThatCannotBeMadeSaysWhy) {
+  const struct {
+    const char* name;
+    Status opened;
+    const char* why;
+  } kCases[] = {
+      {"name too long", Status::Error(Code::kInvalidPath, "the name is too long"),
+       "longer than the file system allows"},
+      {"no space or no inodes",
+       Status::Error(Code::kIoError, "cannot open '/d/db.ldb': No space left on device"),
+       "No space left on device"},
+      {"quota", Status::Error(Code::kIoError, "cannot open '/d/db.ldb': Disk quota exceeded"),
+       "Disk quota exceeded"},
+      {"no permission", Status::Error(Code::kNoPermission, "no permission to open '/d/db.ldb'"),
+       "no permission to make or open its lock file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto opener = [&](const std::string&,
+                      LockFileAccess) -> Result<std::unique_ptr<LockFileHandle>> {
+      return c.opened;
+    };
+    auto claim = LockFileClaim::Join("/d/db.ldb", "HOST-1", opener);
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.status().code(), Code::kCannotLock) << claim.status().message();
+    EXPECT_NE(claim.status().message().find(c.why), std::string::npos)
+        << claim.status().message();
+  }
+}
+
+// A legal 255-byte database name whose lock-file name the file system
+// cannot hold: writes are refused with 3050 and the cause (and go through
+// round the lock file on request); reads carry no note.
+TEST(LockFileTest, ADatabaseNameAtTheLimitIsNoUserBesideUs) {
+  ScratchDir dir;
+  const fs::path path = dir.path() / (std::string(249, 'n') + ".accdb");
+  ASSERT_EQ(path.filename().string().size(), 255u);
+  fs::copy_file(DataFile("generated/edge-ace.accdb"), path);
+  auto engine = NewJetEngine();
+  auto reader = engine->OpenDatabase(path.string(), OpenOptions{.read_only = true});
+  EXPECT_EQ(reader->SharingNote(), "");
+  reader->Close();
+  try {
+    engine->OpenDatabase(path.string());
+    FAIL() << "opened writable without a lock file";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::kCannotLock) << e.text();
+    EXPECT_NE(e.text().find("longer than the file system allows"), std::string::npos) << e.text();
+    EXPECT_NE(e.text().find("--ignore-lock-file"), std::string::npos) << e.text();
+  }
+  OpenOptions ignore;
+  ignore.ignore_lock_file = true;
+  EXPECT_FALSE(engine->OpenDatabase(path.string(), ignore)->IsReadOnly());
+}
+
 // The engine beside another user: the database opens writable and lists;
 // a write is refused with 3045 naming them and writes nothing; once they
 // leave it goes through. While we have it open, they can join beside us.

@@ -61,6 +61,11 @@ class File {
   // behind our back.
   virtual bool ChangedByOthers() const { return false; }
 
+  // Whether a writer of ours holds the file's one-writer lock now
+  // (TryLockExclusive, from another open): it is in the middle of a write.
+  // Never true of our own lock.
+  virtual bool WriteUnderWay() const { return false; }
+
   // Fails (kReplaced) when the path the file was opened by no longer leads
   // to it: renamed, deleted, or another file put in its place. Writes made
   // meanwhile went to the file we hold, not to the one the path names now.
@@ -133,6 +138,7 @@ class DiskFile final : public File {
   // there are sparse only when made so on purpose.
   bool IsHole(std::uint64_t offset, std::uint64_t length) const override;
   bool ChangedByOthers() const override;
+  bool WriteUnderWay() const override;
   Status CheckStillAtPath() const override;
 
   // The one-writer lock (File::TryLockExclusive). POSIX: flock on the

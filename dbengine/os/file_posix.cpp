@@ -206,7 +206,12 @@ bool DiskFile::ChangedByOthers() const {
   // tick of an earlier one may leave them as they were: a writer of ours
   // that has the file open says so by its lock. (Asked only by readers,
   // which never hold that lock themselves.)
+  return WriteUnderWay();
+}
+
+bool DiskFile::WriteUnderWay() const {
   if (writer_lock_held_) return false;
+  const int fd = static_cast<int>(handle_);
   while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK;

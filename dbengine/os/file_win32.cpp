@@ -193,8 +193,12 @@ void DiskFile::UnlockExclusive() {
 bool DiskFile::ChangedByOthers() const {
   Identity now;
   if (!IdentityOf(H(handle_), &now) || now != opened_) return true;
+  return WriteUnderWay();
+}
+
+bool DiskFile::WriteUnderWay() const {
   if (writer_lock_held_) return false;
-  // A writer of ours holds its lock byte for as long as it has the file open.
+  // A writer of ours holds its lock byte for the moment of each write.
   const Status s = SetRangeLock(H(handle_), kWriterLockOffset, 1, 0, path_);
   if (s.code() == Code::kInUse) return true;
   if (s.ok()) {

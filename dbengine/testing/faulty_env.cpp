@@ -60,6 +60,7 @@ class CutFile final : public File {
     return base_->IsHole(offset, length);
   }
   bool ChangedByOthers() const override { return base_->ChangedByOthers(); }
+  bool WriteUnderWay() const override { return base_->WriteUnderWay(); }
   Status CheckStillAtPath() const override { return base_->CheckStillAtPath(); }
   Status TryLockExclusive() override { return base_->TryLockExclusive(); }
   void UnlockExclusive() override { base_->UnlockExclusive(); }
