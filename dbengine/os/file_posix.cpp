@@ -127,6 +127,11 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
       return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
     }
     if (err == EISDIR) return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+    // A Windows share refusing the open for another client's share mode
+    // (the CIFS client's answer to a sharing violation).
+    if (err == EBUSY || err == ETXTBSY) {
+      return Status::Error(Code::kInUse, "it is opened exclusively by another user");
+    }
     if (err == ELOOP && !follow_links) {
       return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
     }

@@ -142,7 +142,9 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
         return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
       case ERROR_SHARING_VIOLATION:
       case ERROR_LOCK_VIOLATION:
-        return Status::Error(Code::kInUse, "another program has '" + path + "' open");
+        // A share mode that denies ours: here, or on a server that refuses
+        // the open for another client's.
+        return Status::Error(Code::kInUse, "it is opened exclusively by another user");
       case ERROR_INVALID_NAME:
       case ERROR_BAD_PATHNAME:
       case ERROR_FILENAME_EXCED_RANGE:
