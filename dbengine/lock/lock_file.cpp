@@ -78,9 +78,12 @@ std::optional<LockFileUser> EntryOf(const Contents& c, int user) {
 // lock without an entry names no one (the caller says "another user" when
 // no one is named at all).
 Result<std::vector<LockFileUser>> LiveUsers(const LockFileHandle& handle,
-                                            const std::string& path) {
+                                            const std::string& path, int ours = 0) {
   std::vector<int> live;
   for (int user = 1; user <= kLockFileUsers; ++user) {
+    // Our own lock is not asked about: Windows tells only by trying, and
+    // would find it taken.
+    if (user == ours) continue;
     auto held = handle.IsLocked(kUserLockBase + user, 1);
     if (!held.ok()) return held.status();
     if (*held) live.push_back(user);
@@ -93,6 +96,20 @@ Result<std::vector<LockFileUser>> LiveUsers(const LockFileHandle& handle,
   }
   if (!live.empty() && users.empty()) users.push_back({"?", "?"});
   return users;
+}
+
+// Whether anyone but us (user `ours`, 0 for none) holds a user lock. Our
+// own is not asked about: Windows tells only by trying.
+Result<bool> OthersHold(const LockFileHandle& handle, int ours) {
+  const std::uint64_t first = kUserLockBase + 1;
+  const std::uint64_t end = kUserLockBase + kLockFileUsers + 1;
+  const std::uint64_t own = ours == 0 ? end : kUserLockBase + static_cast<std::uint64_t>(ours);
+  if (own > first) {
+    auto before = handle.IsLocked(first, own - first);
+    if (!before.ok() || *before) return before;
+  }
+  if (own + 1 < end) return handle.IsLocked(own + 1, end - own - 1);
+  return false;
 }
 
 std::string Describe(const std::vector<LockFileUser>& users) {
@@ -220,9 +237,10 @@ Result<std::unique_ptr<LockFileClaim>> LockFileClaim::Join(const std::string& lo
     struct RemoveUnlessKept {
       LockFileHandle* handle;
       const std::string& path;
+      int ours = 0;  // our user lock, once taken
       ~RemoveUnlessKept() {
         if (!handle || !handle->created()) return;
-        auto joined = handle->IsLocked(kUserLockBase + 1, kLockFileUsers);
+        auto joined = OthersHold(*handle, ours);
         if (joined.ok() && *joined) return;
         (void)handle->RemoveIfStillAt(path);
       }
@@ -233,6 +251,7 @@ Result<std::unique_ptr<LockFileClaim>> LockFileClaim::Join(const std::string& lo
       const Status locked = handle->TryLock(kUserLockBase + static_cast<std::uint64_t>(n), 1);
       if (locked.ok()) {
         user = n;
+        cleanup.ours = n;
       } else if (locked.code() == Code::kNotSupported) {
         return Status::Error(Code::kCannotLock,
                              locked.message() + ", so whether another program has the "
@@ -299,7 +318,7 @@ Status LockFileClaim::TakeOthers() {
   const Status s = LockOthers();
   if (s.code() == Code::kNotSupported) return Status::Error(Code::kCannotLock, s.message());
   if (s.code() != Code::kInUse) return s;
-  auto users = LiveUsers(*handle_, path_);
+  auto users = LiveUsers(*handle_, path_, user_);
   if (!users.ok()) return Status::Error(Code::kInUse, users.status().message() + kMayHaveIt);
   return Status::Error(Code::kInUse, "it is open in another program: " + Describe(*users) +
                                          "; try again once they have closed it");
