@@ -184,6 +184,28 @@ for signal in INT:2 TERM:15 HUP:1; do
   done
 done
 
+# A listing never mixes two writes: while set turns every text field on and
+# off in a loop, each fields run either prints a listing of one state (all
+# True or all False) or prints nothing and fails with 3197.
+cp "$scale" "$tmp/torn.mdb"
+"$azl" set "$tmp/torn.mdb" --allow --text >/dev/null </dev/null
+( for round in 1 2 3 4 5 6; do
+    "$azl" set "$tmp/torn.mdb" --disallow --text >/dev/null 2>&1 </dev/null
+    "$azl" set "$tmp/torn.mdb" --allow --text >/dev/null 2>&1 </dev/null
+  done ) &
+writer=$!
+while kill -0 "$writer" 2>/dev/null; do
+  "$azl" fields "$tmp/torn.mdb" >"$tmp/torn.out" 2>"$tmp/torn.err" </dev/null && status=0 || status=$?
+  kinds="$(awk -F'\t' '$3 == "TEXT" {seen[$4] = 1} END {print length(seen)}' "$tmp/torn.out")"
+  if [[ $status -eq 0 && "$kinds" != 1 ]] ||
+     [[ $status -ne 0 && ( -s "$tmp/torn.out" || ! "$(cat "$tmp/torn.err")" =~ "(error 3197)" ) ]]; then
+    echo "FAIL: a listing beside a writer: status $status, $kinds values, $(cat "$tmp/torn.err")"
+    failures=$((failures + 1))
+    break
+  fi
+done
+wait "$writer"
+
 # The help names the way around the lock file as the risk it is.
 expect 0 '--ignore-lock-file.*RISK: if Access, another program or another azledit has' '^$' -- --help
 
