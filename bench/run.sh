@@ -21,13 +21,19 @@
 #      fields --count of the same copy                   target: <= 5x
 #      (read from ../shared/fixtures/generated beside the checkout, 8 MB;
 #      skipped, with a note, when it is not there)
+#   8. the check every write makes first (the file still the one at its path,
+#      every page read unchanged on disk), timed alone by write_check_bench
+#      after reading what azl set reads, twice (set's bulk write and its
+#      flush each make it), against azl set --allow --text of step 3
+#                                                          target: <= 0.10x
 #
 # md5sum reads every byte of the file once, so "fields within 1.5x of
 # md5sum" says the listing costs about one pass over the file, however many
 # tables it has.
 #
-# Usage: bench/run.sh [PATH/TO/azl [PATH/TO/many_tables_file]]
-#        (defaults: build/cli/azl, build/bench/many_tables_file)
+# Usage: bench/run.sh [PATH/TO/azl [PATH/TO/many_tables_file [PATH/TO/write_check_bench]]]
+#        (defaults: build/cli/azl, build/bench/many_tables_file,
+#        build/bench/write_check_bench)
 # Environment: RUNS (timed repetitions, default 10); SKIP_MDB_EXPORT=1 leaves
 # out step 5 (mdbtools' mdb-export and mdb-tables, package "mdbtools").
 # Uses hyperfine when installed (apt-get install hyperfine), else a bash
@@ -38,6 +44,7 @@ cd "$(dirname "$0")/.."
 
 azl="$(realpath "${1:-build/cli/azl}")"
 many_tables_file="$(realpath "${2:-build/bench/many_tables_file}")"
+write_check_bench="$(realpath "${3:-build/bench/write_check_bench}")"
 runs="${RUNS:-10}"
 file="$(realpath tests/data/generated/scale-2000x40-jet4.mdb)"
 work="$(mktemp -d)"
@@ -48,6 +55,8 @@ missed=0
 [[ -x "$azl" ]] || { echo "no azl at $azl; build it first" >&2; exit 1; }
 [[ -x "$many_tables_file" ]] ||
   { echo "no many_tables_file at $many_tables_file; build it first" >&2; exit 1; }
+[[ -x "$write_check_bench" ]] ||
+  { echo "no write_check_bench at $write_check_bench; build it first" >&2; exit 1; }
 if ! "$azl" fields "$file" >"$work/fields.txt" 2>"$work/err"; then
   echo "azl cannot list $file yet: $(cat "$work/err")" >&2
   exit 1
@@ -124,6 +133,10 @@ set_ms=$(median_ms set "$prepare" "$azl" set "$scratch" --allow --text)
 fields_copy_ms=$(median_ms fields_copy "$prepare" "$azl" fields "$scratch")
 echo "set vs fields on a fresh copy (median ms): azl set $set_ms, azl fields $fields_copy_ms"
 check "azl set / azl fields" "$(awk -v a="$set_ms" -v b="$fields_copy_ms" 'BEGIN { printf "%.2f", a / b }')" "<=" 1.5
+cp "$file" "$scratch"
+check_ms=$("$write_check_bench" "$scratch" "$runs")
+echo "the check before a write (median ms): $check_ms, twice per azl set of $set_ms"
+check "2 x write check / azl set" "$(awk -v a="$check_ms" -v b="$set_ms" 'BEGIN { printf "%.3f", 2 * a / b }')" "<=" 0.10
 if [[ -x /usr/bin/time ]]; then
   cp "$file" "$scratch"
   check "peak memory, azl set (MiB)" "$(peak_mib "$azl" set "$scratch" --allow --text)" "<" 64

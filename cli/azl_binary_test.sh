@@ -52,11 +52,11 @@ if grep -q wrong-secret "$tmp/out" "$tmp/err"; then echo "FAIL: the password was
 unset AZL_PASSWORD
 
 # One writer at a time. While another process holds the file for writing, a
-# writer is refused with the in-use error and changes nothing; a reader still
-# reads.
+# writer is refused with the in-use error and changes nothing; a reader
+# reads again until the write is over, so it never lists a write half made.
 busy="$tmp/busy.mdb"
 cp "$data/generated/no-props-jet4.mdb" "$busy"
-flock "$busy" sleep 3 &
+flock "$busy" sleep 1.5 &
 holder=$!
 sleep 0.5
 before="$(md5sum <"$busy")"
@@ -99,9 +99,9 @@ exec 3>"$tmp/hold"
 for _ in $(seq 100); do grep -q holding "$tmp/holder.out" && break; sleep 0.05; done
 before="$(md5sum <"$held")"
 named="user 'Admin' on computer 'PC-OTHER'"
-expect 1 '^$' "in use \\(it is open in another program: $named\\).*\\(error 3045\\)
+expect 1 '^$' "in use \\(it is open in another program: $named; try again once they have closed it\\).*\\(error 3045\\)
 \$" -- set "$held" --allow --text
-expect 1 '^$' "$named.*\\(error 3045\\)" -- flip "$held" Bare Name
+expect 1 '^$' "$named.*\\(error 3045\\)" -- flip "$held" Bare Title
 expect 0 'Bare' "^azl: .*held\\.mdb: note: it is open in another program: $named; what is listed may change meanwhile
 \$" -- fields "$held"
 if [[ "$(md5sum <"$held")" != "$before" ]]; then echo "FAIL: a writer changed a file another user has open"; failures=$((failures + 1)); fi
@@ -118,24 +118,26 @@ expect 0 'Bare' "^azl: .*held\\.mdb: warning: Bare	Title	1 row holds a zero-leng
 \$" -- set "$held" --disallow --text
 if [[ -e "$tmp/held.ldb" ]]; then echo "FAIL: azl left the lock file it made"; failures=$((failures + 1)); fi
 
-# A lock file no one holds (left by a crash) blocks nobody and stays.
+# A lock file no one holds (left by a crash) blocks nobody; the last user
+# to leave, azl here, removes it, as the engine's users do.
 printf 'PC-GONE\0' >"$tmp/stale.ldb"; head -c 56 /dev/zero >>"$tmp/stale.ldb"
+cp "$tmp/stale.ldb" "$tmp/stale-copy.ldb"
 cp "$data/generated/no-props-jet4.mdb" "$tmp/stale.mdb"
 expect 0 'Bare' '^$' -- set "$tmp/stale.mdb" --allow --text
-if [[ ! -e "$tmp/stale.ldb" ]]; then echo "FAIL: azl removed a lock file it did not make"; failures=$((failures + 1)); fi
+if [[ -e "$tmp/stale.ldb" ]]; then echo "FAIL: azl left the lock file behind as the last user"; failures=$((failures + 1)); fi
 
 # Standard streams closed by the caller: nothing azl prints lands in the
 # database or in its lock file, which would otherwise get their numbers.
 closed="$tmp/closed.mdb"
 cp "$data/generated/empty-values-jet4.mdb" "$closed"
 "$azl" set "$closed" --disallow --text --memo >/dev/null 2>&- </dev/null
-cp "$tmp/stale.ldb" "$tmp/closed.ldb"
+cp "$tmp/stale-copy.ldb" "$tmp/closed.ldb"
 "$azl" set "$closed" --allow --text --memo >&- 2>&- </dev/null
 if ! cmp -s -n 4096 "$closed" "$data/generated/empty-values-jet4.mdb"; then
   echo "FAIL: output with a standard stream closed went into the database"; failures=$((failures + 1))
 fi
 expect 0 'All Empty' '^$' -- fields "$closed"
-if [[ $(($(stat -c %s "$tmp/closed.ldb") % 64)) -ne 0 ]]; then
+if [[ -e "$tmp/closed.ldb" && $(($(stat -c %s "$tmp/closed.ldb") % 64)) -ne 0 ]]; then
   echo "FAIL: output with a standard stream closed went into the lock file"; failures=$((failures + 1))
 fi
 
@@ -151,8 +153,61 @@ if [[ "$(cat "$tmp/status")" != 1 ]] ||
 fi
 expect 0 'Bare	Title	TEXT	True' '^$' -- fields "$piped"
 
+# Asked to stop part-way through set (SIGINT, SIGTERM, SIGHUP at several
+# points of a bulk write over 2,000 tables): the write under way finishes
+# or never starts, the changes made are printed (as many lines as fields
+# changed in the file), the file reads, no lock file is left, and the exit
+# status is 128 + the signal's number (0 when it came too late to matter).
+scale="$data/generated/scale-2000x40-jet4.mdb"
+true_before="$("$azl" fields "$scale" </dev/null | grep -c $'\tTEXT\tTrue$' || true)"
+for signal in INT:2 TERM:15 HUP:1; do
+  for delay in 0.05 0.3 0.6; do
+    name="${signal%%:*}" number="${signal#*:}"
+    cp "$scale" "$tmp/stop.mdb"
+    "$azl" set "$tmp/stop.mdb" --allow --text >"$tmp/stop.out" 2>"$tmp/stop.err" </dev/null &
+    pid=$!
+    sleep "$delay"
+    kill -s "$name" "$pid" 2>/dev/null || true
+    wait "$pid" && status=0 || status=$?
+    printed="$(wc -l <"$tmp/stop.out")"
+    true_now="$("$azl" fields "$tmp/stop.mdb" </dev/null | grep -c $'\tTEXT\tTrue$' || true)"
+    sound=1
+    if [[ $status -ne 0 ]]; then
+      [[ $status -eq $((128 + number)) ]] || sound=0
+      grep -q "stopped by signal $number; $printed changes\? w" "$tmp/stop.err" || sound=0
+    fi
+    [[ $((true_now - true_before)) -eq $printed && ! -e "$tmp/stop.ldb" ]] || sound=0
+    if [[ $sound -ne 1 ]]; then
+      echo "FAIL: SIG$name after ${delay}s: status $status, $printed lines, $((true_now - true_before)) changed, stderr: $(cat "$tmp/stop.err")"
+      failures=$((failures + 1))
+    fi
+  done
+done
+
+# A listing never mixes two writes: while set turns every text field on and
+# off in a loop, each fields run either prints a listing of one state (all
+# True or all False) or prints nothing and fails with 3197.
+cp "$scale" "$tmp/torn.mdb"
+"$azl" set "$tmp/torn.mdb" --allow --text >/dev/null </dev/null
+( for round in 1 2 3 4 5 6; do
+    "$azl" set "$tmp/torn.mdb" --disallow --text >/dev/null 2>&1 </dev/null
+    "$azl" set "$tmp/torn.mdb" --allow --text >/dev/null 2>&1 </dev/null
+  done ) &
+writer=$!
+while kill -0 "$writer" 2>/dev/null; do
+  "$azl" fields "$tmp/torn.mdb" >"$tmp/torn.out" 2>"$tmp/torn.err" </dev/null && status=0 || status=$?
+  kinds="$(awk -F'\t' '$3 == "TEXT" {seen[$4] = 1} END {print length(seen)}' "$tmp/torn.out")"
+  if [[ $status -eq 0 && "$kinds" != 1 ]] ||
+     [[ $status -ne 0 && ( -s "$tmp/torn.out" || ! "$(cat "$tmp/torn.err")" =~ "(error 3197)" ) ]]; then
+    echo "FAIL: a listing beside a writer: status $status, $kinds values, $(cat "$tmp/torn.err")"
+    failures=$((failures + 1))
+    break
+  fi
+done
+wait "$writer"
+
 # The help names the way around the lock file as the risk it is.
-expect 0 '--ignore-lock-file.*RISK: if Access or another program has the database' '^$' -- --help
+expect 0 '--ignore-lock-file.*RISK: if Access, another program or another azledit has' '^$' -- --help
 
 if [[ $failures -ne 0 ]]; then exit 1; fi
 echo "ok"

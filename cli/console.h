@@ -49,6 +49,17 @@ void KeepRunningPastFileSizeLimit();
 // listing whose reader stops early just ends, as listings do.
 void KeepRunningPastClosedPipe();
 
+// Holds off the signals that ask azl to stop (SIGINT, SIGTERM, SIGHUP; on
+// Windows Ctrl-C, Ctrl-Break and closing the console) while a command
+// changes the file: they are recorded, not acted on, so the write under way
+// finishes or stops where it may, the changes made are printed and the lock
+// file is released as on a normal close. The command then ends with
+// 128 + the signal's number (DeferredInterrupt).
+void DeferInterrupts();
+// The number of the first such signal since DeferInterrupts (SIGINT 2,
+// SIGHUP 1, SIGTERM 15), or 0.
+int DeferredInterrupt();
+
 // Whether stdin is an interactive terminal (a console on Windows).
 bool StdinIsTerminal();
 

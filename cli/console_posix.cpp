@@ -66,6 +66,28 @@ void WriteToStandardError(std::string_view bytes) {
   WriteAll(STDERR_FILENO, bytes);
 }
 
+namespace {
+
+volatile sig_atomic_t g_deferred_interrupt = 0;
+
+extern "C" void RecordInterrupt(int signal_number) {
+  if (g_deferred_interrupt == 0) g_deferred_interrupt = signal_number;
+}
+
+}  // namespace
+
+void DeferInterrupts() {
+  struct sigaction record {};
+  record.sa_handler = RecordInterrupt;
+  sigemptyset(&record.sa_mask);
+  // Calls under way go on (SA_RESTART) rather than fail with EINTR: a write
+  // of the file must not stop half done on our account.
+  record.sa_flags = SA_RESTART;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &record, nullptr);
+}
+
+int DeferredInterrupt() { return g_deferred_interrupt; }
+
 void KeepRunningPastFileSizeLimit() { ::signal(SIGXFSZ, SIG_IGN); }
 
 void KeepRunningPastClosedPipe() { ::signal(SIGPIPE, SIG_IGN); }

@@ -186,4 +186,24 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt) {
   return line;
 }
 
+namespace {
+
+volatile LONG g_deferred_interrupt = 0;
+
+BOOL WINAPI RecordInterrupt(DWORD event) {
+  // The numbers of the POSIX signals these stand for: SIGINT, SIGHUP.
+  const LONG number = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
+                              event == CTRL_SHUTDOWN_EVENT
+                          ? 1
+                          : 2;
+  InterlockedCompareExchange(&g_deferred_interrupt, number, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void DeferInterrupts() { SetConsoleCtrlHandler(RecordInterrupt, TRUE); }
+
+int DeferredInterrupt() { return static_cast<int>(g_deferred_interrupt); }
+
 }  // namespace azl::cli

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/escape.h"
 #include "cli/flush_guard.h"
 #include "cli/table_choice.h"
@@ -15,6 +16,9 @@ void EmptyToNullInTables(const CommandContext& context,
                          const std::vector<std::shared_ptr<TableDef>>& tables) {
   const Invocation& inv = context.invocation;
   for (const auto& table : tables) {
+    // Asked to stop: each table's change is whole once made, so the run
+    // stops between tables, never inside one.
+    if (DeferredInterrupt() != 0) return;
     // Calculated fields store no values: they are left out here rather
     // than warned of on every run.
     std::vector<std::string> fields;

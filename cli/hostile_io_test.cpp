@@ -467,14 +467,18 @@ TEST(ReplacedWhileOpenTest, TheFlushSaysWhereTheChangesWent) {
   struct Case {
     const char* what;
     std::function<void(const fs::path& path)> replace;
+    int next_write_error;  // 0: the next write goes to the file now there
   };
   const Case kCases[] = {
-      {"deleted", [](const fs::path& p) { fs::remove(p); }},
-      {"renamed away", [](const fs::path& p) { fs::rename(p, p.string() + ".old"); }},
-      {"renamed over", [](const fs::path& p) {
+      {"deleted", [](const fs::path& p) { fs::remove(p); }, ErrorNumber::kFileNotFound},
+      {"renamed away", [](const fs::path& p) { fs::rename(p, p.string() + ".old"); },
+       ErrorNumber::kFileNotFound},
+      {"renamed over",
+       [](const fs::path& p) {
          WriteFileBytes(p.string() + ".new", ReadFileBytes(p));
          fs::rename(p.string() + ".new", p);
-       }},
+       },
+       0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -482,24 +486,33 @@ TEST(ReplacedWhileOpenTest, TheFlushSaysWhereTheChangesWent) {
     std::unique_ptr<DBEngine> engine = NewJetEngine();
     std::unique_ptr<Database> db = engine->OpenDatabase(copy.str(), {});
     db->Flush();  // nothing written yet: nothing to report
-    c.replace(copy.path());
-    db->Flush();
-    bool wrote = false;
+    std::shared_ptr<Field> target;
     for (const auto& table : db->TableDefs()) {
       for (const auto& field : table->Fields()) {
-        if (!wrote && field->HasAllowZeroLength()) {
-          field->SetAllowZeroLength(kTrue);
-          wrote = true;
-        }
+        if (!target && field->HasAllowZeroLength()) target = field;
       }
     }
-    ASSERT_TRUE(wrote);
+    ASSERT_TRUE(target);
+    target->SetAllowZeroLength(kTrue);
+    c.replace(copy.path());
     try {
       db->Flush();
       ADD_FAILURE() << "the flush passed over the lost changes";
     } catch (const EngineError& e) {
       EXPECT_EQ(e.number(), ErrorNumber::kIoError);
       EXPECT_NE(e.text().find("no longer leads to it"), std::string::npos) << e.text();
+    }
+    // A write after the replacement is never planned from the file we
+    // hold: it goes to the file now at the path, read afresh, or is
+    // refused when there is none.
+    const std::string now_there =
+        fs::exists(copy.path()) ? ReadFileBytes(copy.path()) : std::string();
+    try {
+      target->SetAllowZeroLength(kFalse);
+      EXPECT_EQ(c.next_write_error, 0) << "a write went to a file no longer at the path";
+      EXPECT_NE(ReadFileBytes(copy.path()), now_there);
+    } catch (const EngineError& e) {
+      EXPECT_EQ(e.number(), c.next_write_error) << e.text();
     }
   }
 }

@@ -5,6 +5,12 @@
 #include "cli/console.h"
 
 namespace azl::cli {
+namespace {
+
+// Long enough for another azl set over thousands of tables to finish.
+constexpr int kWaitForOthersMs = 5000;
+
+}  // namespace
 
 std::unique_ptr<Database> OpenDatabase(DBEngine& engine, const std::string& path,
                                        bool read_only, PasswordSource& passwords,
@@ -12,6 +18,9 @@ std::unique_ptr<Database> OpenDatabase(DBEngine& engine, const std::string& path
   OpenOptions options;
   options.read_only = read_only;
   options.ignore_lock_file = ignore_lock_file;
+  // azl writes once and leaves: a writer opened together with another of
+  // ours waits for it (see OpenOptions::wait_for_others_ms).
+  options.wait_for_others_ms = kWaitForOthersMs;
   std::optional<EngineError> first_error;
   try {
     return engine.OpenDatabase(path, options);

@@ -71,17 +71,19 @@ constexpr char kDetails[] =
     "               nothing\n"
     "  --ignore-lock-file\n"
     "               set, flip, empty-to-null: write without looking at the lock\n"
-    "               file beside the database (NAME.ldb, NAME.laccdb) and without\n"
-    "               taking its locks. RISK: if Access or another program has the database\n"
-    "               open, the file can be damaged. Only for places where\n"
-    "               byte-range locks do not work (error 3050).\n"
+    "               file beside the database (NAME.ldb, NAME.laccdb), without\n"
+    "               taking its locks and without azledit's own lock on the\n"
+    "               database.\n"
+    "               RISK: if Access, another program or another azledit has\n"
+    "               the database open, the file can be damaged. Only for\n"
+    "               places where locks do not work (error 3050).\n"
     "  --           end of options (for a table named like an option)\n"
     "\n"
-    "Beside Access: set, flip and empty-to-null refuse with error 3045, naming\n"
-    "the computers and users in the lock file, while another program has the\n"
-    "database open; while they write, Access cannot open it. tables and fields\n"
-    "read all the same, with a note on stderr that what is listed may change\n"
-    "meanwhile.\n"
+    "Beside Access: set, flip and empty-to-null open the database as one more\n"
+    "user and refuse with error 3045, naming the computers and users in the\n"
+    "lock file, while another program has it open; while they write, Access\n"
+    "cannot open it. tables and fields read all the same, with a note on\n"
+    "stderr that what is listed may change meanwhile.\n"
     "\n"
     "A database password is taken from the environment variable AZL_PASSWORD,\n"
     "or asked for on the terminal; never from the command line.\n"
@@ -93,8 +95,10 @@ constexpr char kDetails[] =
 
 // How often a reading command reads again when another program changed the
 // file under it (error 3197), and the first pause before it does; each
-// pause is twice the one before, a third of a second in all at most.
-constexpr int kReadAttempts = 5;
+// pause is twice the one before, two and a half seconds in all at most:
+// long enough for a write of ours under way (which a listing waits out, as
+// it must not list a write half made) to end.
+constexpr int kReadAttempts = 8;
 constexpr std::chrono::milliseconds kFirstPause{20};
 
 // A listing cut short by a full disk or a closed pipe must not pass for a
@@ -189,7 +193,10 @@ int Run(std::span<const std::string> args, const Environment& env) {
   // until a reading succeeds, so nothing is printed twice.
   const bool read_only = inv.dry_run || inv.command == Command::kTables ||
                          inv.command == Command::kFields;
-  if (!read_only) KeepRunningPastClosedPipe();
+  if (!read_only) {
+    KeepRunningPastClosedPipe();
+    DeferInterrupts();
+  }
   AskOnce passwords(env.passwords);
   std::size_t changes = 0;
   int status = kExitFailure;
@@ -201,8 +208,10 @@ int Run(std::span<const std::string> args, const Environment& env) {
     const auto release = [&] {
       if (read_only) env.out << held.view();
     };
+    // A listing that may mix two states of the file is never printed.
+    bool unconfirmed = false;
     const auto release_after_failure = [&] {
-      if (!inv.json) release();
+      if (!inv.json && !unconfirmed) release();
     };
     try {
       std::unique_ptr<Database> db =
@@ -212,6 +221,14 @@ int Run(std::span<const std::string> args, const Environment& env) {
                 << "; what is listed may change meanwhile\n";
       }
       status = RunCommand(*db, inv, read_only ? held : env.out, env, changes);
+      if (read_only) {
+        // Before anything is printed: what was read is of one state of the
+        // file, not partly from before another program's write and partly
+        // from after it; else it is read again from the start.
+        unconfirmed = true;
+        db->ConfirmUnchanged();
+        unconfirmed = false;
+      }
       db->Close();
       release();
       break;
@@ -233,6 +250,15 @@ int Run(std::span<const std::string> args, const Environment& env) {
                   ErrorNumber::kInvalidOperation);
     }
     return FlushOutput(env, inv.file, changes, kExitFailure);
+  }
+  if (const int signal_number = DeferredInterrupt(); signal_number != 0 && !read_only) {
+    // The write under way finished or never started; what it changed was
+    // printed, made durable and the lock file released on closing.
+    env.out.flush();
+    env.err << "azl: " << EscapedMessage(inv.file) << ": stopped by signal " << signal_number
+            << "; " << changes << (changes == 1 ? " change was" : " changes were")
+            << " made\n";
+    status = 128 + signal_number;
   }
   return FlushOutput(env, inv.file, changes, status);
 }

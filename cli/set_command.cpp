@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/field_kind.h"
 #include "cli/flush_guard.h"
 #include "cli/table_choice.h"
@@ -82,6 +83,11 @@ int RunSet(const CommandContext& context) {
   const auto empty_to_null = [&] {
     if (inv.empty_to_null) EmptyToNullInTables(context, tables);
   };
+  // Asked to stop while reading: nothing is written.
+  if (DeferredInterrupt() != 0) {
+    flush.Finish();
+    return 0;
+  }
   if (bulk.empty()) {
     empty_to_null();
     flush.Finish();

@@ -237,6 +237,10 @@ Status Committer::Sync() {
   // Changes made through a name that meanwhile went to another file (or to
   // none) are in the file we hold, where the user will not look.
   if (wrote_) AZL_RETURN_IF_ERROR(pages_.file().CheckStillAtPath());
+  return Status::Ok();
+}
+
+Status Committer::FreeSynced() {
   if (unreferenced_.empty() || write_failed_) return Status::Ok();
   // Every commit is durable now, so the rows they left behind may go. The
   // freeing is not synced in turn (write_plan.h, rule 7): lost, it leaves

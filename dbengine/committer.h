@@ -102,11 +102,13 @@ class Committer {
   Result<NullingReport> EmptyToNull(std::size_t table, std::vector<const ColumnDef*> columns,
                                     bool dry_run);
 
-  // Makes every write so far durable, then frees the rows that allows (the
-  // freeing is not synced in turn). A failure to free is reported as
-  // kAfterCommit; when this session wrote and the path no longer leads to
-  // the file, kReplaced.
+  // Makes every write so far durable: when this session wrote and the path
+  // no longer leads to the file, kReplaced.
   Status Sync();
+  // Then frees the rows the synced commits no longer refer to (the freeing
+  // is not synced in turn; it is a write, so the caller holds the database
+  // whole for it). A failure to free is reported as kAfterCommit.
+  Status FreeSynced();
 
  private:
   // The plan for a change to the table's columns, from where its catalog

@@ -84,24 +84,21 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::Open(Env& env, const std::
   if (!file.ok()) return file.status();
   std::unique_ptr<LockFileClaim> claim;
   std::string note;
-  if (!read_only) {
-    // One azledit writer at a time: the lock lasts as long as the file stays
-    // open. It comes first, so that our own writers never meet in the lock
-    // file.
-    AZL_RETURN_IF_ERROR((*file)->TryLockExclusive());
-    // And no other engine's user beside us.
-    if (!options.ignore_lock_file) {
-      auto taken =
-          LockFileClaim::Take(LockFilePath(real_path), env.ComputerName(), env.LockFiles());
-      if (!taken.ok()) return taken.status();
-      claim = std::move(*taken);
-    }
-  } else {
+  if (!read_only && !options.ignore_lock_file) {
+    // One more user of the database: others may open it beside us, and we
+    // take it whole only for the moment of each write (BeginWrite).
+    auto joined =
+        LockFileClaim::Join(LockFilePath(real_path), env.ComputerName(), env.LockFiles());
+    if (!joined.ok()) return joined.status();
+    claim = std::move(*joined);
+  } else if (read_only) {
     note = SharingNote(InspectLockFile(LockFilePath(real_path), env.LockFiles()));
   }
   auto state = OpenFile(std::move(*file), path, options, read_only);
   if (!state.ok()) return state;
+  (*state)->env_ = &env;
   (*state)->lock_claim_ = std::move(claim);
+  (*state)->ignore_lock_file_ = options.ignore_lock_file;
   (*state)->sharing_note_ = std::move(note);
   return state;
 }
@@ -110,15 +107,23 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
                                                                const std::string& path,
                                                                const OpenOptions& options,
                                                                bool read_only) {
+  std::shared_ptr<DatabaseState> s(new DatabaseState());
+  s->path_ = path;
+  s->read_only_ = read_only;
+  s->options_ = options;
+  AZL_RETURN_IF_ERROR(s->Load(std::move(file)));
+  return s;
+}
+
+Status DatabaseState::Load(std::unique_ptr<File> file) {
+  DatabaseState* s = this;
+  const OpenOptions& options = options_;
   std::vector<std::uint8_t> page0(kDbHeaderBytes);
   if (file->Size() < kDbHeaderBytes) return Corrupt(0, -1, "database header (file too short)");
   AZL_RETURN_IF_ERROR(file->ReadAt(0, page0));
   auto header = ParseDbHeader(page0);
   if (!header.ok()) return header.status();
 
-  std::shared_ptr<DatabaseState> s(new DatabaseState());
-  s->path_ = path;
-  s->read_only_ = read_only;
   s->header_ = std::move(*header);
   s->codec_ = s->header_.layout->text_is_ucs2
                   ? TextCodec::Ucs2()
@@ -142,6 +147,12 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
                               std::move(cipher));
   if (!pages.ok()) return pages.status();
   s->pages_ = std::move(*pages);
+  // The header page is part of what every write is planned from: read
+  // through the pages, it is among those each write proves unchanged
+  // (PageFile::MatchesDisk).
+  if (auto header_page = s->pages_->Read(PageNo(0)); !header_page.ok()) {
+    return header_page.status();
+  }
 
   auto catalog = Catalog::Read(*s->pages_, s->codec_);
   if (!catalog.ok()) return s->Explained(catalog.status());
@@ -164,7 +175,7 @@ Result<std::shared_ptr<DatabaseState>> DatabaseState::OpenFile(std::unique_ptr<F
   s->committer_ =
       std::make_unique<Committer>(*s->pages_, s->catalog_, s->codec_, s->tables_, *s->cache_);
   s->open_ = true;
-  return s;
+  return Status::Ok();
 }
 
 }  // namespace azl::jet

@@ -115,8 +115,9 @@ TEST(DatabaseOpenTest, WhatCannotBeWrittenOpensReadOnly) {
   }
 }
 
-// Beside the lock file: a writer is refused (naming whom it met) where a
-// reader opens with a note, and nothing of the database changes.
+// Beside the lock file: a write is refused (naming whom it met; a lock
+// file we cannot read refuses the open already) where a reader opens with
+// a note, and nothing of the database changes.
 TEST(DatabaseOpenTest, TheLockFileDecidesWhoMayWrite) {
   const struct {
     const char* name;
@@ -168,33 +169,49 @@ TEST(DatabaseOpenTest, TheLockFileDecidesWhoMayWrite) {
     const std::vector<std::uint8_t> before = env.Bytes(kPath);
     auto engine = NewJetEngine(env);
 
-    const Outcome writer = ErrorOf([&] { engine->OpenDatabase(kPath)->Close(); });
-    EXPECT_EQ(writer.number, c.writer_error) << writer.text;
-    EXPECT_NE(writer.text.find(c.writer_text), std::string::npos) << writer.text;
-
     auto reader = engine->OpenDatabase(kPath, ReadOnly());
     EXPECT_FALSE(reader->TableDefs().empty());
     const std::string note = reader->SharingNote();
     EXPECT_EQ(note.empty(), *c.reader_note == '\0') << note;
     EXPECT_NE(note.find(c.reader_note), std::string::npos) << note;
-    EXPECT_EQ(env.Bytes(kPath), before);
+    reader->Close();
+
+    const Outcome writer = ErrorOf([&] {
+      engine->OpenDatabase(kPath)->FindTableDef("Customers")->SetAllowZeroLengths(
+          {{"City", kTrue}});
+    });
+    EXPECT_EQ(writer.number, c.writer_error) << writer.text;
+    EXPECT_NE(writer.text.find(c.writer_text), std::string::npos) << writer.text;
+    if (writer.number != 0) {
+      EXPECT_EQ(env.Bytes(kPath), before);
+    }
   }
 }
 
-// One writer of ours at a time, whatever the lock file says; told to
-// ignore the lock file, a writer neither looks at it nor joins it.
-TEST(DatabaseOpenTest, OneWriterOfOursAndTheLockFileIgnoredOnRequest) {
+// Two opens of ours meet in the lock file as two users: both open, and
+// each one's write is refused while the other is open. Told to ignore the
+// lock file, a writer neither looks at it nor joins it.
+TEST(DatabaseOpenTest, OpensOfOursTakeTurnsAndTheLockFileIgnoredOnRequest) {
   MemoryEnv env;
   env.AddFolder("/db");
   env.AddFile(kPath, EdgeBytes());
   auto engine = NewJetEngine(env);
+  auto write = [](Database& db) {
+    db.FindTableDef("Customers")->SetAllowZeroLengths({{"City", kTrue}});
+  };
   {
     auto first = engine->OpenDatabase(kPath);
-    const Outcome second = ErrorOf([&] { engine->OpenDatabase(kPath); });
-    EXPECT_EQ(second.number, ErrorNumber::kInUse);
-    EXPECT_NE(second.text.find("another process has it open for writing"), std::string::npos)
-        << second.text;
+    auto second = engine->OpenDatabase(kPath);
+    for (Database* db : {first.get(), second.get()}) {
+      const Outcome refused = ErrorOf([&] { write(*db); });
+      EXPECT_EQ(refused.number, ErrorNumber::kInUse);
+      EXPECT_NE(refused.text.find("user 'azledit' on computer 'MEMORY-PC'"), std::string::npos)
+          << refused.text;
+    }
+    first->Close();
+    EXPECT_EQ(ErrorOf([&] { write(*second); }).number, 0);
   }
+  EXPECT_FALSE(env.Exists(kLockPath));
   auto other = env.TakeUser(kLockPath, 1, "PC-OTHER", "Admin");
   ASSERT_TRUE(other.ok()) << other.status().message();
   const std::vector<std::uint8_t> lock_before = env.Bytes(kLockPath);
@@ -202,9 +219,37 @@ TEST(DatabaseOpenTest, OneWriterOfOursAndTheLockFileIgnoredOnRequest) {
   ignore.ignore_lock_file = true;
   auto db = engine->OpenDatabase(kPath, ignore);
   EXPECT_FALSE(db->IsReadOnly());
-  db->FindTableDef("Customers")->SetAllowZeroLengths({{"City", kTrue}});
+  db->FindTableDef("Customers")->SetAllowZeroLengths({{"City", kFalse}});
   db->Close();
   EXPECT_EQ(env.Bytes(kLockPath), lock_before);
+}
+
+// Where the file system refuses a lock on the whole database file, a write
+// fails with 3050, saying why and how to go round it; told to ignore the
+// lock file, a writer takes neither lock and writes.
+TEST(DatabaseOpenTest, AWholeFileLockRefusedIsCannotLockAndCanBeGoneRound) {
+  MemoryEnv env;
+  env.AddFolder("/db");
+  env.AddFile(kPath, EdgeBytes());
+  env.SetWholeFileLocks(false);
+  auto engine = NewJetEngine(env);
+  const std::vector<std::uint8_t> before = env.Bytes(kPath);
+  const Outcome refused = ErrorOf([&] {
+    engine->OpenDatabase(kPath)->FindTableDef("Customers")->SetAllowZeroLengths(
+        {{"City", kTrue}});
+  });
+  EXPECT_EQ(refused.number, ErrorNumber::kCannotLock) << refused.text;
+  EXPECT_NE(refused.text.find("refuses a lock on the whole file"), std::string::npos)
+      << refused.text;
+  EXPECT_NE(refused.text.find("--ignore-lock-file"), std::string::npos) << refused.text;
+  EXPECT_EQ(env.Bytes(kPath), before);
+  OpenOptions ignore;
+  ignore.ignore_lock_file = true;
+  EXPECT_EQ(ErrorOf([&] {
+              engine->OpenDatabase(kPath, ignore)->FindTableDef("Customers")->SetAllowZeroLengths(
+                  {{"City", kTrue}});
+            }).number,
+            0);
 }
 
 }  // namespace

@@ -41,6 +41,24 @@
 
 namespace azl::jet {
 
+class DatabaseState;
+
+// One write, from its first page to its last: holds the database whole for
+// as long as it lives (DatabaseState::BeginWrite), when status() is ok.
+class WriteMoment {
+ public:
+  explicit WriteMoment(DatabaseState& state);
+  ~WriteMoment();
+  WriteMoment(const WriteMoment&) = delete;
+  WriteMoment& operator=(const WriteMoment&) = delete;
+
+  const Status& status() const { return status_; }
+
+ private:
+  DatabaseState& state_;
+  Status status_;
+};
+
 class DatabaseState {
  public:
   // Opens the file at path through env (database_open.cpp); the first form
@@ -73,6 +91,11 @@ class DatabaseState {
   PageFile& pages() { return *pages_; }
   const Catalog& catalog() const { return catalog_; }
 
+  // Counts the times the database was read afresh before a write
+  // (BeginWrite): table indexes and column positions of an earlier
+  // generation mean nothing now; handles find theirs again by name.
+  std::uint64_t generation() const { return generation_; }
+
   std::size_t table_count() const { return tables_.size(); }
   // Table indexes in the order Access lists names.
   const std::vector<std::size_t>& sorted_tables() const { return sorted_; }
@@ -92,6 +115,28 @@ class DatabaseState {
 
   Committer& committer() { return *committer_; }
 
+  // Takes the database whole for one write: every other user's lock in the
+  // lock file (kInUse naming them when someone else has it open), then the
+  // file's one-writer lock, which keeps out our own processes that ignore
+  // the lock file and tells our readers a write is under way; then proves
+  // that the file is still the one at the path and every page read so far
+  // unchanged on disk (kChangedMeanwhile if not: nothing of a plan made
+  // from a stale picture is ever written). Moments nest:
+  // an inner one shares the outer one's locks. Errors: kInUse, kCannotLock
+  // (the file system refuses the lock, with why), kIoError.
+  // REQUIRES: is_open() and !read_only().
+  Status BeginWrite();
+  // Gives back what the matching BeginWrite took.
+  void EndWrite();
+
+  // kChangedMeanwhile when what was read so far may mix two states of the
+  // file (Database::ConfirmUnchanged). A write of ours changes pages under
+  // our readers only while it holds the file's writer lock, so a reader
+  // that finds no write under way and every page it read unchanged read
+  // one state: pages read before a write finished would differ now, and a
+  // write not yet finished is seen by its lock.
+  Status CheckListingUnchanged();
+
   // Damage met by a reader while another program changed the file
   // (File::ChangedByOthers) becomes kChangedMeanwhile: it may be no damage
   // at all, only a write under way, and reading again may well work. Any
@@ -101,9 +146,30 @@ class DatabaseState {
  private:
   DatabaseState() = default;
 
+  // Reads the file: header, password or encryption, pages, catalog, and
+  // the parts built on them (property cache, committer).
+  Status Load(std::unique_ptr<File> file);
+
+  // BeginWrite's check that nothing we read changed on disk meanwhile;
+  // when something did, it reads the database afresh (Reload).
+  Status CheckUnchangedOnDisk();
+
+  // Drops everything read from the file and opens the path again, the file
+  // now there (a compacted copy put in place included) with the writer lock
+  // a write holds. A failure leaves the database closed: what it knew is
+  // stale and what is at the path could not be read.
+  Status Reload();
+
   std::string path_;
   bool open_ = false;
   bool read_only_ = false;
+  bool ignore_lock_file_ = false;
+  int write_depth_ = 0;  // BeginWrite calls not yet ended
+  std::uint64_t generation_ = 0;
+  // What the path is opened again with (Reload); no Env when opened over a
+  // file (OpenFile), which cannot be opened again.
+  Env* env_ = nullptr;
+  OpenOptions options_;
   std::string sharing_note_;
   DbHeader header_;
   TextCodec codec_ = TextCodec::Ucs2();

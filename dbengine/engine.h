@@ -342,6 +342,13 @@ class Database {
   // had been set one at a time up to it.
   void SetAllowZeroLengths(const std::vector<TableSettings>& tables);
 
+  // Throws EngineError(kChangedMeanwhile) when what was read since the
+  // database was opened may mix the values from before and after a write
+  // of another program: a page read has changed on disk since, or a writer
+  // of ours is writing now. A listing calls it once it has read all it
+  // shows, and reads again from the start if it throws.
+  virtual void ConfirmUnchanged() {}
+
   // Empty, or why what is read may change meanwhile: a database opened
   // read-only while another program has it open (or may have it open, as
   // far as its lock file tells) opens all the same, with this note.
@@ -362,11 +369,18 @@ struct OpenOptions {
   // The database password, if the caller has one. Never logged or shown.
   std::optional<std::string> password;
   // Write without looking at the lock file beside the database (NAME.ldb,
-  // NAME.laccdb) or taking its locks, so other programs that use the file,
-  // Access among them, neither stop us nor see us. A risk to the file; only
-  // for places where byte-range locks do not work. Other azledit writers
-  // are still kept out.
+  // NAME.laccdb) or taking its locks, and without our own lock on the
+  // database file, so other programs that use the file, Access and other
+  // azledit processes among them, neither stop us nor see us. A risk to the
+  // file; only for places where locks do not work.
   bool ignore_lock_file = false;
+  // How long a write may wait for other users of the database to leave,
+  // in milliseconds, when it holds the earliest place among them in the
+  // lock file (0: refuse at once). Two short writers opened together
+  // (azl set, azl flip) each hold a place, and each one's write meets the
+  // other's: the earlier place waits for the later one to finish or give
+  // up, so one of them writes rather than neither.
+  int wait_for_others_ms = 0;
 };
 
 class DBEngine {
@@ -376,11 +390,13 @@ class DBEngine {
   // Opens the file at path. A file or folder we may not write to opens
   // read-only; the first write then fails. Throws EngineError on failure.
   //
-  // Beside other users: a writable open fails with kInUse while another
-  // program has the database open (its lock file names them in the text),
-  // and with kCannotLock where the file system cannot show that; while open
-  // it keeps every other engine out. A read-only open always proceeds (see
-  // Database::SharingNote).
+  // Beside other users: a writable open joins them as one more user of the
+  // lock file, so it opens while others have the database open and lets
+  // them open it beside us. Each write takes the database whole for its
+  // moment only: while someone else has it open, the write fails with
+  // kInUse (naming them, as far as the lock file tells) and writes nothing.
+  // kCannotLock, at open or write, where the file system cannot show who
+  // is there. A read-only open always proceeds (see Database::SharingNote).
   virtual std::unique_ptr<Database> OpenDatabase(const std::string& path,
                                                  const OpenOptions& options = {}) = 0;
 };

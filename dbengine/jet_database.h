@@ -32,6 +32,7 @@ class JetDatabase final : public Database {
   std::shared_ptr<TableDef> FindTableDef(std::string_view name) override;
   void Flush() override;
   std::string SharingNote() const override { return state_->sharing_note(); }
+  void ConfirmUnchanged() override;
 
   DatabaseState& state() { return *state_; }
 

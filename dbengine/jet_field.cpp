@@ -33,7 +33,8 @@ Result<FieldType> ReportedType(DatabaseState& state, std::size_t table, const Co
 }  // namespace
 
 JetField::JetField(std::shared_ptr<DatabaseState> state, std::size_t table, const ColumnDef& column)
-    : state_(std::move(state)), table_(table), column_number_(column.number), name_(column.name),
+    : state_(std::move(state)), table_(table), generation_(state_->generation()),
+      table_name_(state_->table(table).name), column_number_(column.number), name_(column.name),
       name_hash_(column.NameHash()), calculated_(column.calculated()),
       stored_type_(FieldTypeOf(column.type)),
       type_(calculated_ ? std::optional<FieldType>() : stored_type_) {}
@@ -41,7 +42,8 @@ JetField::JetField(std::shared_ptr<DatabaseState> state, std::size_t table, cons
 FieldType JetField::Type() const {
   RequireOpen(*state_);
   if (!type_) {
-    auto type = ReportedType(*state_, table_, Column());
+    const ColumnDef& column = Column();
+    auto type = ReportedType(*state_, table_, column);
     if (!type.ok()) Raise(type.status(), *state_);
     type_ = *type;
   }
@@ -65,12 +67,47 @@ FieldFacts JetField::Facts() const {
 WriteAccess JetField::Access() const { return {state_->path(), state_->read_only()}; }
 
 void JetField::WriteAllowZeroLength(bool value) {
-  const Status s = state_->committer().Write(table_, {ColumnSetting{&Column(), value}});
+  RequireOpen(*state_);
+  const WriteMoment moment(*state_);
+  if (!moment.status().ok()) Raise(moment.status(), *state_);
+  // Found again by name should the moment have read the database afresh.
+  const ColumnDef& column = Column();
+  if (!azl::HasAllowZeroLength({column.name, FieldTypeOf(column.type), column.calculated()})) {
+    Raise(Status::Error(Code::kInvalidArgument,
+                        "since it was listed, the field '" + name_ + "' of table '" +
+                            table_name_ + "' was changed into one without AllowZeroLength; "
+                            "nothing was written"),
+          *state_);
+  }
+  const Status s = state_->committer().Write(table_, {ColumnSetting{&column, value}});
   if (!s.ok()) Raise(s, *state_);
 }
 
+std::size_t JetField::Table() const {
+  RequireOpen(*state_);
+  if (generation_ == state_->generation()) return table_;
+  const std::optional<std::size_t> table = state_->FindTable(table_name_);
+  if (!table) {
+    Raise(Status::Error(Code::kGone, "another program removed or renamed the table '" +
+                                         table_name_ + "' since it was listed"),
+          *state_);
+  }
+  auto def = state_->Definition(*table);
+  if (!def.ok()) Raise(def.status(), *state_);
+  const ColumnDef* column = (*def)->FindColumn(name_);
+  if (column == nullptr) {
+    Raise(Status::Error(Code::kGone, "another program removed or renamed the field '" + name_ +
+                                         "' of table '" + table_name_ + "' since it was listed"),
+          *state_);
+  }
+  table_ = *table;
+  column_number_ = column->number;
+  generation_ = state_->generation();
+  return table_;
+}
+
 const ColumnDef& JetField::Column() const {
-  auto def = state_->Definition(table_);
+  auto def = state_->Definition(Table());
   if (!def.ok()) Raise(def.status(), *state_);
   // The columns are in ascending column-number order.
   const std::vector<ColumnDef>& columns = (*def)->columns;
@@ -87,7 +124,7 @@ std::optional<bool> JetField::Stored() const {
   RequireOpen(*state_);
   // A calculated field has no AllowZeroLength, whatever its set may hold.
   if (calculated_) return std::nullopt;
-  auto blob = state_->Properties(table_);
+  auto blob = state_->Properties(Table());
   if (!blob.ok()) Raise(blob.status(), *state_);
   return *blob != nullptr ? (*blob)->AllowZeroLength(name_, name_hash_) : std::nullopt;
 }

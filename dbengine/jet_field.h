@@ -36,11 +36,18 @@ class JetField final : public Field {
   const ColumnDef& Column() const;
   std::optional<bool> Stored() const;
 
+  // The table's index in the database as now read: found again by name
+  // after the database was read afresh (DatabaseState::generation), as is
+  // the column (Column()).
+  std::size_t Table() const;
+
   std::shared_ptr<DatabaseState> state_;
-  std::size_t table_;
+  mutable std::size_t table_;
+  mutable std::uint64_t generation_;
+  std::string table_name_;
   // The descriptor (with its calculated, fixed and compressed flags) is
   // the current definition's column of this number (Column()).
-  std::uint16_t column_number_;
+  mutable std::uint16_t column_number_;
   std::string name_;
   std::uint32_t name_hash_;
   bool calculated_;

@@ -30,7 +30,7 @@ class JetTableDef final : public TableDef {
   std::optional<std::size_t> FindField(std::string_view name) override;
   FieldFacts DescribeField(std::size_t position) override;
   WriteAccess Access() const override;
-  TableKey Key() const override { return {state_.get(), table_}; }
+  TableKey Key() const override { return {state_.get(), Table()}; }
   void WriteAllowZeroLengths(const std::vector<FieldWrite>& writes) override;
   void PlanAllowZeroLengths(const std::vector<FieldWrite>& writes) override;
   NullRule NullRuleOf(std::size_t position) override;
@@ -39,11 +39,29 @@ class JetTableDef final : public TableDef {
 
  private:
   const TableDefinition& Definition() const;
+  // The table's index in the database as now read: found again by name
+  // after the database was read afresh (DatabaseState::generation).
+  std::size_t Table() const;
 
   std::shared_ptr<DatabaseState> state_;
-  std::size_t table_;
+  mutable std::size_t table_;
+  mutable std::uint64_t generation_;
   std::string name_;
 };
+
+// A write's settings by name, as a handle's checks found them, so that the
+// write finds them again when its moment read the database afresh.
+struct NamedWrites {
+  std::string table;
+  std::vector<std::pair<std::string, bool>> fields;
+};
+Result<NamedWrites> NameWrites(DatabaseState& state, std::size_t table,
+                               const std::vector<FieldWrite>& writes);
+// The table and positions of the named settings in the database as now
+// read. Errors: kGone (the table or a field is no longer there, named),
+// kInvalidArgument (a field no longer has AllowZeroLength).
+Result<std::pair<std::size_t, std::vector<FieldWrite>>> FindAgain(DatabaseState& state,
+                                                                  const NamedWrites& named);
 
 // The columns checked writes name, by their positions in the table's
 // definition (as DescribeFields gave them).

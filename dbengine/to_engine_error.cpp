@@ -66,6 +66,14 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
                              "); look for them there, not in whatever " + file +
                              " names now.");
     case Code::kChangedMeanwhile:
+      // A write that found the file changed since it was read says so in
+      // its own words (DatabaseState::BeginWrite); a reader is told to read
+      // again.
+      if (why.starts_with("since it was listed")) {
+        return EngineError(ErrorNumber::kChangedMeanwhile,
+                           "Nothing was written to " + file + ": " + why +
+                               "; open it again and repeat the change.");
+      }
       return EngineError(ErrorNumber::kChangedMeanwhile,
                          "Another program changed " + file + " while it was being read (" +
                              why + "); read it again.");
@@ -73,6 +81,9 @@ EngineError ToEngineError(const Status& status, const std::string& path) {
       return EngineError(ErrorNumber::kIoError,
                          "An earlier write to " + file +
                              " failed; close and reopen it before changing anything else.");
+    case Code::kGone:
+      return EngineError(ErrorNumber::kItemNotFound,
+                         "Nothing was written to " + file + ": " + why + ".");
     case Code::kClosed:
       return EngineError(ErrorNumber::kObjectClosed, "The database " + file + " is closed.");
     case Code::kIoError:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -321,34 +322,51 @@ TEST_F(RealEngineOpenTest, OfficeEncryptedFileOpensWithTheRightAnswerOnly) {
 
 #ifndef _WIN32
 // While another user has the file open (lock_holder plays one), the window
-// refuses it like any failed open, naming them in the details; once they
-// leave, it opens the file and writes.
-TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenIsRefusedUntilTheyLeave) {
+// opens and lists it; an update and a pick are refused in plain words that
+// name them, write nothing, and leave the window usable; once they leave,
+// both write. While the window has the file open, they can join.
+TEST_F(RealEngineOpenTest, FileAnotherUserHasOpenListsAndWritesOnceTheyLeave) {
   ScratchCopy copy(DataFile("generated/edge-jet4.mdb"));
   const std::string path = copy.str();
   const std::string lock_path = path.substr(0, path.size() - 4) + ".ldb";
+  const std::string before = ReadFileBytes(copy.path());
   {
     LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
     ASSERT_EQ(other.user(), 1) << other.first_line();
     w_.OpenFile(path);
-    EXPECT_EQ(w_.Msg.texts(), std::vector<std::string>{path + "\n\nSomeone else has this "
-                                                       "database open. Try again once they "
-                                                       "have closed it."});
-    ASSERT_EQ(w_.Msg.details().size(), 1u);
-    EXPECT_NE(w_.Msg.details()[0].find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
-        << w_.Msg.details()[0];
-    EXPECT_NE(w_.Msg.details()[0].find("(error 3045)"), std::string::npos);
-    EXPECT_EQ(w_.lblDBnam.Caption(), "");
-    EXPECT_FALSE(w_.Fram3.IsVisible());
-    EXPECT_EQ(w_.Dlg.FileName(), "*.mdb");
+    EXPECT_TRUE(w_.Msg.texts().empty());
+    EXPECT_EQ(w_.lblDBnam.Caption(), path);
+    w_.Lbx.Click("Customers");
+    w_.PressShow();
+    EXPECT_NE(w_.Rtb1.Text().find("[T] City\tFalse"), std::string::npos) << w_.Rtb1.Text();
+
+    const std::function<void()> kWrites[] = {
+        [&] { w_.PressUpdate(); },
+        [&] {
+          w_.PressShow();
+          w_.SetIndividually(true);
+          w_.Rtb1.ClickAt(0, 5);  // "[T] Name\t..."
+          w_.SetIndividually(false);
+        },
+    };
+    for (const auto& write : kWrites) {
+      const std::size_t shown = w_.Msg.texts().size();
+      write();
+      ASSERT_EQ(w_.Msg.texts().size(), shown + 1);
+      const std::string& text = w_.Msg.texts().back();
+      EXPECT_NE(text.find("Error 3045"), std::string::npos) << text;
+      EXPECT_NE(text.find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos) << text;
+      EXPECT_NE(text.find("try again once they have closed it"), std::string::npos) << text;
+      EXPECT_EQ(ReadFileBytes(copy.path()), before);
+    }
   }
-  w_.OpenFile(path);
-  EXPECT_EQ(w_.Msg.texts().size(), 1u);
-  EXPECT_EQ(w_.lblDBnam.Caption(), path);
-  w_.Lbx.Click("Customers");
+  const std::size_t shown = w_.Msg.texts().size();
   w_.PressUpdate();  // default boxes: text fields, allow
-  EXPECT_EQ(w_.Msg.texts().size(), 1u);
+  EXPECT_EQ(w_.Msg.texts().size(), shown) << w_.Msg.texts().back();
   EXPECT_NE(w_.Rtb1.Text().find("[T] City\tTrue"), std::string::npos) << w_.Rtb1.Text();
+  // The window holds place 2; the place the first user left is free.
+  LockHolderProcess joiner(lock_path, "PC-OTHER", "Admin");
+  EXPECT_EQ(joiner.user(), 1) << joiner.first_line();
 }
 #endif
 

@@ -92,5 +92,20 @@ for entry in "generated/no-props-jet4.mdb:" "real/jet4-4-tables-azl-mixed.mdb:" 
 done
 unset AZL_PASSWORD
 
+# A lock file that is a second name for another file (a symbolic link, a
+# hard link) is never written through: azl.exe refuses with 3045 and the
+# file it names keeps its bytes. (Wine shows a Unix symbolic link as the
+# file it leads to, not as a reparse point, so there it is the target's
+# contents, not a whole number of entries, that refuse it.)
+for link in "ln -s" "ln"; do
+  rm -f "$tmp/linked.mdb" "$tmp/linked.ldb"
+  cp "$data/generated/no-props-jet4.mdb" "$tmp/linked.mdb"
+  printf 'precious' >"$tmp/target"
+  $link "$tmp/target" "$tmp/linked.ldb"
+  "$wine_run" "$azl_exe" set "$tmp/linked.mdb" --allow --text >/dev/null 2>"$tmp/win.err" </dev/null
+  grep -q '(error 3045)' "$tmp/win.err" || fail "$link lock file: azl.exe did not refuse: $(cat "$tmp/win.err")"
+  [ "$(cat "$tmp/target")" = precious ] || fail "$link lock file: the file it names was written"
+done
+
 if [ "$failures" -eq 0 ]; then echo "azl.exe agrees with azl"; fi
 exit $((failures > 0))

@@ -46,6 +46,8 @@ enum class Code {
   kClosed,            // the database was closed; its handles do nothing more
   kWriteFailed,       // an earlier write failed part-way: what this process
                       // knows of the file may not match it, so no more writes
+  kGone,              // a table or field a write names is no longer in the
+                      // file as read again (removed or renamed meanwhile)
 };
 
 class Status {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "dbengine/base/coding.h"
@@ -45,6 +46,50 @@ void PageFile::Encode(std::uint32_t page, std::span<std::uint8_t> image) const {
   Rc4Apply(key, image);
 }
 
+namespace {
+
+// A digest of a page's stored bytes, eight at a time: it only has to tell
+// a page another program rewrote from the one we read.
+std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    h = (h ^ (w * 0xC2B2AE3D27D4EB4Full)) * 0x9FB21C651E98DF25ull;
+    h ^= h >> 29;
+  }
+  for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+  return h;
+}
+
+}  // namespace
+
+void PageFile::Witness(std::uint32_t page, std::span<const std::uint8_t> stored, bool written) {
+  const std::uint64_t digest = Digest(stored);
+  auto [it, inserted] = witnessed_.try_emplace(page, digest);
+  if (inserted || it->second == digest) return;
+  if (written) {
+    it->second = digest;
+  } else {
+    changed_underneath_ = true;
+  }
+}
+
+Result<bool> PageFile::MatchesDisk() {
+  if (changed_underneath_) return false;
+  const std::uint64_t expected =
+      static_cast<std::uint64_t>(page_count_) * page_size() + partial_page_bytes_;
+  if (file_->Size() != expected) return false;
+  std::vector<std::uint8_t> stored(page_size());
+  for (const auto& [page, digest] : witnessed_) {
+    const Status read = file_->ReadAt(static_cast<std::uint64_t>(page) * page_size(), stored);
+    if (!read.ok()) return read;
+    if (Digest(stored) != digest) return false;
+  }
+  return true;
+}
+
 void PageFile::Remember(std::uint32_t page, PageRef image) {
   auto [it, inserted] = cache_.insert_or_assign(page, std::move(image));
   if (!inserted) return;
@@ -64,6 +109,7 @@ Result<PageRef> PageFile::Read(PageNo page) {
   auto image = std::make_shared<PageImage>(page_size());
   AZL_RETURN_IF_ERROR(file_->ReadAt(static_cast<std::uint64_t>(page.value()) * page_size(),
                                     *image));
+  Witness(page.value(), *image, /*written=*/false);
   Encode(page.value(), *image);
   if (cipher_ != nullptr && page.value() != 0) {
     AZL_RETURN_IF_ERROR(cipher_->Decrypt(page.value(), *image));
@@ -122,6 +168,9 @@ Status PageFile::WriteStored(PageNo first, std::span<const Bytes> stored) {
     return s;
   }
   page_count_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(page_count_, end));
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    Witness(first.value() + static_cast<std::uint32_t>(i), stored[i], /*written=*/true);
+  }
   return Status::Ok();
 }
 

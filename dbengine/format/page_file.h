@@ -135,6 +135,9 @@ class PageFile final : public PageSource {
   // The file underneath, for what only it can tell (File::ChangedByOthers,
   // File::CheckStillAtPath).
   const File& file() const { return *file_; }
+  // And for its one-writer lock (File::TryLockExclusive), which writes
+  // nothing.
+  File& file() { return *file_; }
 
   Result<PageRef> Read(PageNo page) override;
   bool IsHole(PageNo page) override;
@@ -154,6 +157,14 @@ class PageFile final : public PageSource {
   // Makes every write so far durable.
   Status Sync() { return file_->Sync(); }
 
+  // Whether every page read or written so far is, on disk, what it was
+  // then, and the file as long as we left it: false when another program
+  // changed any of them meanwhile (so what was parsed from them may be
+  // stale). Each page's stored bytes are remembered by a 64-bit digest
+  // (never the bytes: memory stays flat), and a page read again after
+  // leaving the cache is compared as well. Errors: kIoError.
+  Result<bool> MatchesDisk();
+
   static constexpr std::size_t kDefaultCachePages = 64;
 
  private:
@@ -172,6 +183,8 @@ class PageFile final : public PageSource {
   // by a write that fails are cut off again.
   Status WriteStored(PageNo first, std::span<const Bytes> stored);
   void Remember(std::uint32_t page, PageRef image);
+  // Notes the digest of a page's stored bytes as read or written.
+  void Witness(std::uint32_t page, std::span<const std::uint8_t> stored, bool written);
 
   std::unique_ptr<File> file_;
   const FormatLayout* layout_;
@@ -182,6 +195,9 @@ class PageFile final : public PageSource {
   std::size_t cache_capacity_;
   std::unordered_map<std::uint32_t, PageRef> cache_;
   std::deque<std::uint32_t> cache_order_;  // oldest first
+  // The digest of each page's stored bytes as first read or last written.
+  std::unordered_map<std::uint32_t, std::uint64_t> witnessed_;
+  bool changed_underneath_ = false;  // a page read again had changed
 };
 
 }  // namespace azl::jet

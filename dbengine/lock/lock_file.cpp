@@ -1,6 +1,7 @@
 #include "dbengine/lock/lock_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -74,13 +75,15 @@ std::optional<LockFileUser> EntryOf(const Contents& c, int user) {
 }
 
 // The users whose lock someone holds, with what their entries say. A held
-// lock without an entry names no one: a writer of ours holds all 255 and
-// keeps only its own entry (the caller says "another user" when no one is
-// named at all).
+// lock without an entry names no one (the caller says "another user" when
+// no one is named at all).
 Result<std::vector<LockFileUser>> LiveUsers(const LockFileHandle& handle,
-                                            const std::string& path) {
+                                            const std::string& path, int ours = 0) {
   std::vector<int> live;
   for (int user = 1; user <= kLockFileUsers; ++user) {
+    // Our own lock is not asked about: Windows tells only by trying, and
+    // would find it taken.
+    if (user == ours) continue;
     auto held = handle.IsLocked(kUserLockBase + user, 1);
     if (!held.ok()) return held.status();
     if (*held) live.push_back(user);
@@ -93,6 +96,20 @@ Result<std::vector<LockFileUser>> LiveUsers(const LockFileHandle& handle,
   }
   if (!live.empty() && users.empty()) users.push_back({"?", "?"});
   return users;
+}
+
+// Whether anyone but us (user `ours`, 0 for none) holds a user lock. Our
+// own is not asked about: Windows tells only by trying.
+Result<bool> OthersHold(const LockFileHandle& handle, int ours) {
+  const std::uint64_t first = kUserLockBase + 1;
+  const std::uint64_t end = kUserLockBase + kLockFileUsers + 1;
+  const std::uint64_t own = ours == 0 ? end : kUserLockBase + static_cast<std::uint64_t>(ours);
+  if (own > first) {
+    auto before = handle.IsLocked(first, own - first);
+    if (!before.ok() || *before) return before;
+  }
+  if (own + 1 < end) return handle.IsLocked(own + 1, end - own - 1);
+  return false;
 }
 
 std::string Describe(const std::vector<LockFileUser>& users) {
@@ -128,6 +145,31 @@ std::array<std::uint8_t, kLockEntryBytes> OurEntry(const std::string& computer) 
 
 constexpr char kMayHaveIt[] = "; another program may have the database open";
 
+// How often a join starts again on a lock file removed under it.
+constexpr int kJoinAttempts = 8;
+
+// Why the lock file could not be opened or made. A name that is no
+// regular file (a folder, a FIFO, a link) may be someone's way of keeping
+// the database: in use. Anything else (a name too long for the file
+// system, no space, no inodes, no permission) is ours not to be able to
+// lock, with its real cause.
+Status CannotOpen(const std::string& path, const Status& opened) {
+  if (opened.code() == Code::kCorruption) {
+    return Status::Error(Code::kInUse,
+                         "the lock file cannot be used: " + opened.message() + kMayHaveIt);
+  }
+  if (opened.code() == Code::kInvalidPath) {
+    return Status::Error(Code::kCannotLock, "its lock file's name '" + path +
+                                                "' is longer than the file system allows");
+  }
+  if (opened.code() == Code::kNoPermission) {
+    return Status::Error(Code::kCannotLock,
+                         "there is no permission to make or open its lock file '" + path + "'");
+  }
+  return Status::Error(Code::kCannotLock,
+                       "its lock file cannot be made or opened (" + opened.message() + ")");
+}
+
 }  // namespace
 
 std::string LockFilePath(const std::string& db_path) {
@@ -150,7 +192,12 @@ std::string LockFileReport::Describe() const {
 LockFileReport InspectLockFile(const std::string& lock_path, const LockFileOpener& open) {
   auto handle = open(lock_path, LockFileAccess::kInspect);
   if (!handle.ok()) {
-    if (handle.status().code() == Code::kNotFound) return {};
+    // No file, or a name too long for the file system to hold one (a
+    // database name near the limit): no one can have made it.
+    if (handle.status().code() == Code::kNotFound ||
+        handle.status().code() == Code::kInvalidPath) {
+      return {};
+    }
     return Doubtful("the lock file cannot be used: " + handle.status().message() + kMayHaveIt);
   }
   auto users = LiveUsers(**handle, lock_path);
@@ -167,63 +214,139 @@ LockFileReport InspectLockFile(const std::string& lock_path, const LockFileOpene
   return {};
 }
 
-Result<std::unique_ptr<LockFileClaim>> LockFileClaim::Take(const std::string& lock_path,
+Result<std::unique_ptr<LockFileClaim>> LockFileClaim::Join(const std::string& lock_path,
                                                            const std::string& computer,
                                                            const LockFileOpener& open) {
-  auto opened = open(lock_path, LockFileAccess::kJoin);
-  if (!opened.ok()) {
-    return Status::Error(Code::kInUse, "the lock file cannot be used: " +
-                                           opened.status().message() + kMayHaveIt);
-  }
-  std::unique_ptr<LockFileHandle> handle = std::move(*opened);
-  // Whatever fails from here on, a file we made must not stay behind,
-  // unless someone joined it meanwhile (that is why a lock can fail on a
-  // file we have just made): then it is theirs.
-  struct RemoveUnlessKept {
-    LockFileHandle* handle;
-    const std::string& path;
-    ~RemoveUnlessKept() {
-      if (!handle || !handle->created()) return;
-      auto joined = handle->IsLocked(kUserLockBase + 1, kLockFileUsers);
-      if (joined.ok() && *joined) return;
-      (void)handle->RemoveIfStillAt(path);
+  // The last user to leave removes the file, and may do so between our
+  // open and our lock: we would hold a lock on a file no one else can
+  // find. Then we join again, on the file now at the path.
+  for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
+    auto opened = open(lock_path, LockFileAccess::kJoin);
+    if (!opened.ok()) return CannotOpen(lock_path, opened.status());
+    std::unique_ptr<LockFileHandle> handle = std::move(*opened);
+    if (handle->link_count() > 1) {
+      return Status::Error(Code::kInUse,
+                           "the lock file '" + lock_path + "' has " +
+                               std::to_string(handle->link_count()) +
+                               " names (hard links), so it is a name of some other file too, "
+                               "which our entry would overwrite; it was left alone" +
+                               kMayHaveIt);
     }
-  } cleanup{handle.get(), lock_path};
+    // Whatever fails from here on, a file we made must not stay behind,
+    // unless someone joined it meanwhile: then it is theirs.
+    struct RemoveUnlessKept {
+      LockFileHandle* handle;
+      const std::string& path;
+      int ours = 0;  // our user lock, once taken
+      ~RemoveUnlessKept() {
+        if (!handle || !handle->created()) return;
+        auto joined = OthersHold(*handle, ours);
+        if (joined.ok() && *joined) return;
+        (void)handle->RemoveIfStillAt(path);
+      }
+    } cleanup{handle.get(), lock_path};
 
-  Status locked = handle->TryLock(kUserLockBase + 1, kLockFileUsers);
-  if (locked.code() == Code::kNotSupported) {
-    return Status::Error(Code::kCannotLock,
-                         locked.message() + ", so whether another program has the database "
-                                            "open cannot be told");
-  }
-  if (locked.code() == Code::kInUse) {
-    auto users = LiveUsers(*handle, lock_path);
-    if (!users.ok()) return Status::Error(Code::kInUse, users.status().message() + kMayHaveIt);
-    return Status::Error(Code::kInUse, "it is open in another program: " + Describe(*users));
-  }
-  if (!locked.ok()) return locked;
+    int user = 0;
+    for (int n = 1; n <= kLockFileUsers && user == 0; ++n) {
+      const Status locked = handle->TryLock(kUserLockBase + static_cast<std::uint64_t>(n), 1);
+      if (locked.ok()) {
+        user = n;
+        cleanup.ours = n;
+      } else if (locked.code() == Code::kNotSupported) {
+        return Status::Error(Code::kCannotLock,
+                             locked.message() + ", so whether another program has the "
+                                                "database open cannot be told");
+      } else if (locked.code() != Code::kInUse) {
+        return locked;
+      }
+    }
+    if (user == 0) {
+      auto users = LiveUsers(*handle, lock_path);
+      if (!users.ok()) return Status::Error(Code::kInUse, users.status().message() + kMayHaveIt);
+      return Status::Error(Code::kInUse, "all 255 places in its lock file are taken: " +
+                                             Describe(*users));
+    }
+    auto still = handle->IsStillAt(lock_path);
+    if (!still.ok()) return still.status();
+    if (!*still) continue;  // removed under us: our lock goes with the handle
 
-  if (!handle->created()) {
-    auto contents = ReadContents(*handle, lock_path);
-    if (!contents.ok()) return contents.status();
-    if (!contents->damage.empty()) {
-      return Status::Error(Code::kInUse, contents->damage + kMayHaveIt +
-                                             " (remove the lock file if no one has)");
+    if (!handle->created()) {
+      auto contents = ReadContents(*handle, lock_path);
+      if (!contents.ok()) return contents.status();
+      if (!contents->damage.empty()) {
+        return Status::Error(Code::kInUse, contents->damage + kMayHaveIt +
+                                               " (remove the lock file if no one has)");
+      }
+    }
+    const auto entry = OurEntry(computer);
+    const Status written =
+        handle->WriteAt(static_cast<std::uint64_t>(user - 1) * kLockEntryBytes, entry);
+    if (!written.ok()) {
+      return Status::Error(Code::kCannotLock,
+                           "our entry cannot be written to the lock file (" +
+                               written.message() + ")");
+    }
+    cleanup.handle = nullptr;
+    return std::unique_ptr<LockFileClaim>(
+        new LockFileClaim(lock_path, std::move(handle), user));
+  }
+  return Status::Error(Code::kInUse, "the lock file '" + lock_path +
+                                         "' was removed again each time we joined it" +
+                                         kMayHaveIt);
+}
+
+Status LockFileClaim::LockOthers() {
+  assert(!holding_others_);
+  const std::uint64_t ours = kUserLockBase + static_cast<std::uint64_t>(user_);
+  const std::uint64_t first = kUserLockBase + 1;
+  const std::uint64_t end = kUserLockBase + kLockFileUsers + 1;
+  // Two ranges around our own lock: one range over it would, once
+  // unlocked, take our own lock away as well.
+  if (ours > first) AZL_RETURN_IF_ERROR(handle_->TryLock(first, ours - first));
+  if (ours + 1 < end) {
+    const Status s = handle_->TryLock(ours + 1, end - ours - 1);
+    if (!s.ok()) {
+      if (ours > first) (void)handle_->Unlock(first, ours - first);
+      return s;
     }
   }
-  // Holding every user's lock, we know the entries left in the file are of
-  // users who are gone: ours alone stays, so no one reads them as present.
-  const auto entry = OurEntry(computer);
-  AZL_RETURN_IF_ERROR(handle->WriteAt(0, entry));
-  AZL_RETURN_IF_ERROR(handle->Truncate(kLockEntryBytes));
-  cleanup.handle = nullptr;
-  return std::unique_ptr<LockFileClaim>(new LockFileClaim(lock_path, std::move(handle)));
+  holding_others_ = true;
+  return Status::Ok();
+}
+
+Status LockFileClaim::TakeOthers() {
+  const Status s = LockOthers();
+  if (s.code() == Code::kNotSupported) return Status::Error(Code::kCannotLock, s.message());
+  if (s.code() != Code::kInUse) return s;
+  auto users = LiveUsers(*handle_, path_, user_);
+  if (!users.ok()) return Status::Error(Code::kInUse, users.status().message() + kMayHaveIt);
+  return Status::Error(Code::kInUse, "it is open in another program: " + Describe(*users) +
+                                         "; try again once they have closed it");
+}
+
+Result<bool> LockFileClaim::FirstInLine() const {
+  if (user_ == 1) return true;
+  auto earlier = handle_->IsLocked(kUserLockBase + 1, static_cast<std::uint64_t>(user_ - 1));
+  if (!earlier.ok()) return earlier.status();
+  return !*earlier;
+}
+
+void LockFileClaim::ReleaseOthers() {
+  if (!holding_others_) return;
+  const std::uint64_t ours = kUserLockBase + static_cast<std::uint64_t>(user_);
+  const std::uint64_t first = kUserLockBase + 1;
+  const std::uint64_t end = kUserLockBase + kLockFileUsers + 1;
+  if (ours > first) (void)handle_->Unlock(first, ours - first);
+  if (ours + 1 < end) (void)handle_->Unlock(ours + 1, end - ours - 1);
+  holding_others_ = false;
 }
 
 LockFileClaim::~LockFileClaim() {
-  // Holding every user's lock, we know no one else uses the file: remove it
-  // before the locks go, so no one joins a file about to vanish.
-  if (handle_->created()) (void)handle_->RemoveIfStillAt(path_);
+  // The last user to leave removes the file, as the engine's users do.
+  // Holding every other user's lock, we know no one else uses it, and no
+  // one can join a file about to vanish (one who opened it meanwhile finds
+  // it gone once locked, and joins again: Join).
+  if (holding_others_ || LockOthers().ok()) (void)handle_->RemoveIfStillAt(path_);
 }
 
 }  // namespace azl::jet

@@ -14,16 +14,19 @@
 // What we do with it:
 //   - A read-only open only looks (Inspect) and passes on what it found as a
 //     note; it never creates the file or takes a lock.
-//   - A writable open claims the file (LockFileClaim::Take): it takes the
-//     locks of all 255 users at once, so no other engine can join while we
-//     write, and writes our entry as user 1 ("azledit" on this computer).
-//     Entries of users who left are dropped (the file is cut to ours). A
-//     live user, a lock file that is not a sound one (someone may have the
-//     database open in a way we cannot read) or a file system without
-//     byte-range locks refuses the open instead.
-//   - Closing removes the locks, and the file too if we made it: holding
-//     every user's lock, we know that no one else is using it. A file we
-//     found stays, with our entry, as the engine leaves its own.
+//   - A writable open joins as one more user (LockFileClaim::Join): the
+//     lowest free user lock, our entry there ("azledit" on this computer),
+//     held while the database is open. Others may open it beside us, as we
+//     may beside them.
+//   - Each write takes every other user's lock for as long as it lasts
+//     (TakeOthers, ReleaseOthers): a live user refuses the write, naming
+//     whom the entries name, and nobody can join while we write.
+//   - A lock file that is not a sound one (someone may have the database
+//     open in a way we cannot read), one with other names (a hard link to
+//     some other file, which our entry would overwrite) or a file system
+//     without byte-range locks refuses the open.
+//   - Closing: the last user to leave removes the file (we know we are the
+//     last when we can take every other user's lock), then our lock goes.
 #ifndef AZLEDIT_DBENGINE_LOCK_LOCK_FILE_H_
 #define AZLEDIT_DBENGINE_LOCK_LOCK_FILE_H_
 
@@ -76,25 +79,45 @@ LockFileReport InspectLockFile(const std::string& lock_path,
 // Our place in the lock file while a database is open for writing.
 class LockFileClaim {
  public:
-  // Claims the lock file for a writer on `computer`. Errors: kInUse (live
-  // users, named in the message; or a lock file that is not sound, with
-  // what is wrong with it), kCannotLock (the file system keeps no
-  // byte-range locks), kIoError.
-  static Result<std::unique_ptr<LockFileClaim>> Take(
+  // Joins the lock file as one more user on `computer`. Errors: kInUse
+  // (all 255 places taken, named in the message; or a lock file that is
+  // not sound or has other names, with what is wrong with it),
+  // kCannotLock (the file system keeps no byte-range locks, or the lock
+  // file cannot be made: the message says why), kIoError.
+  static Result<std::unique_ptr<LockFileClaim>> Join(
       const std::string& lock_path, const std::string& computer,
       const LockFileOpener& open = OpenLockFileHandle);
 
-  // Releases the locks, removing the lock file first if we made it.
+  // Takes every other user's lock, for one write: kInUse naming the live
+  // users (and holding nothing more) when any is held. REQUIRES: not held.
+  Status TakeOthers();
+  // Gives them back. Does nothing when they are not held.
+  void ReleaseOthers();
+
+  // Our user number (1..255).
+  int user() const { return user_; }
+
+  // Whether no one holds a place before ours (kNotSupported, kIoError when
+  // that cannot be told).
+  Result<bool> FirstInLine() const;
+
+  // Leaves: removes the lock file if we are the last user, then our lock
+  // goes with the handle.
   ~LockFileClaim();
   LockFileClaim(const LockFileClaim&) = delete;
   LockFileClaim& operator=(const LockFileClaim&) = delete;
 
  private:
-  LockFileClaim(std::string path, std::unique_ptr<LockFileHandle> handle)
-      : path_(std::move(path)), handle_(std::move(handle)) {}
+  LockFileClaim(std::string path, std::unique_ptr<LockFileHandle> handle, int user)
+      : path_(std::move(path)), handle_(std::move(handle)), user_(user) {}
+
+  // TakeOthers without naming anyone.
+  Status LockOthers();
 
   std::string path_;
   std::unique_ptr<LockFileHandle> handle_;
+  int user_;
+  bool holding_others_ = false;
 };
 
 }  // namespace azl::jet

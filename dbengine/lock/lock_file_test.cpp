@@ -48,8 +48,8 @@ TEST(LockFileTest, PathBesideTheDatabase) {
 }
 
 // No lock file, or one that no one holds (left by a crash), blocks nobody.
-// A claim on a file we made removes it at the end; a stale file stays, cut
-// to our entry as user 1 (the others' users are gone).
+// We join as user 1 (our entry over the first), and leaving last removes
+// the file, as the engine's users do.
 TEST(LockFileTest, NoLockFileOrAStaleOneDoesNotBlock) {
   const struct {
     const char* name;
@@ -67,21 +67,21 @@ TEST(LockFileTest, NoLockFileOrAStaleOneDoesNotBlock) {
 
     EXPECT_EQ(InspectLockFile(path).state, State::kFree);
     {
-      auto claim = LockFileClaim::Take(path, "HOST-1");
+      auto claim = LockFileClaim::Join(path, "HOST-1");
       ASSERT_TRUE(claim.ok()) << claim.status().message();
+      EXPECT_EQ((*claim)->user(), 1);
       EXPECT_EQ(ReadFileBytes(path).substr(0, 64), Entry("HOST-1", "azledit"));
+      EXPECT_TRUE((*claim)->TakeOthers().ok());
     }
-    if (!c.contents) {
-      EXPECT_FALSE(fs::exists(path));
-    } else {
-      EXPECT_EQ(ReadFileBytes(path), Entry("HOST-1", "azledit"));
-    }
+    EXPECT_FALSE(fs::exists(path));
   }
 }
 
-// Another user refuses a claim, naming whom the entries name; a read only
-// looks. Once it leaves, the claim goes through.
-TEST(LockFileTest, LiveUsersRefuseAClaimAndAreNamed) {
+// Beside other users we join at the first free place, writing only our
+// entry; a write's moment is refused naming them, and a read only looks.
+// Once they leave, the moment goes through, and the last to leave removes
+// the file.
+TEST(LockFileTest, LiveUsersAreJoinedAndRefuseAWriteNamed) {
   ScratchDir dir;
   const std::string path = (dir.path() / "db.laccdb").string();
   {
@@ -96,40 +96,48 @@ TEST(LockFileTest, LiveUsersRefuseAClaimAndAreNamed) {
               "user 'Admin' on computer 'PC-OTHER', user 'maria' on computer 'LAPTOP'");
 
     const std::string before = ReadFileBytes(path);
-    auto claim = LockFileClaim::Take(path, "HOST-1");
-    ASSERT_FALSE(claim.ok());
-    EXPECT_EQ(claim.status().code(), Code::kInUse);
-    EXPECT_EQ(claim.status().message(),
+    auto claim = LockFileClaim::Join(path, "HOST-1");
+    ASSERT_TRUE(claim.ok()) << claim.status().message();
+    EXPECT_EQ((*claim)->user(), 3);
+    EXPECT_EQ(ReadFileBytes(path), before + Entry("HOST-1", "azledit"));
+    const Status refused = (*claim)->TakeOthers();
+    EXPECT_EQ(refused.code(), Code::kInUse);
+    EXPECT_EQ(refused.message(),
               "it is open in another program: user 'Admin' on computer 'PC-OTHER', "
-              "user 'maria' on computer 'LAPTOP'");
-    EXPECT_EQ(ReadFileBytes(path), before);
+              "user 'maria' on computer 'LAPTOP'; try again once they have closed it");
 
-    // The first leaves; the second still holds.
+    // The first leaves; the second still holds, and we are still there.
     EXPECT_EQ(first.Release(), 0);
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_EQ(InspectLockFile(path).Describe(), "user 'maria' on computer 'LAPTOP'");
+    EXPECT_EQ(InspectLockFile(path).Describe(),
+              "user 'maria' on computer 'LAPTOP', user 'azledit' on computer 'HOST-1'");
+    EXPECT_EQ(second.Release(), 0);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_TRUE((*claim)->TakeOthers().ok());
   }
-  // The last to leave removed the file.
   EXPECT_FALSE(fs::exists(path));
-  EXPECT_TRUE(LockFileClaim::Take(path, "HOST-1").ok());
 }
 
-// While we hold a claim, no other engine user finds a free place, and a
-// look from elsewhere names us.
-TEST(LockFileTest, OurClaimKeepsOthersOutAndNamesUs) {
+// While we are joined, another user joins beside us; while a write of
+// ours holds the others' places, nobody can.
+TEST(LockFileTest, OthersJoinBesideUsButNotWhileWeWrite) {
   ScratchDir dir;
   const std::string path = (dir.path() / "db.ldb").string();
+  auto claim = LockFileClaim::Join(path, "HOST-1");
+  ASSERT_TRUE(claim.ok()) << claim.status().message();
   {
-    auto claim = LockFileClaim::Take(path, "HOST-1");
-    ASSERT_TRUE(claim.ok()) << claim.status().message();
-
+    ASSERT_TRUE((*claim)->TakeOthers().ok());
     LockHolderProcess other(path, "PC-OTHER", "Admin");
-    EXPECT_EQ(other.user(), 0);
     EXPECT_EQ(other.first_line(), "no free user");
     EXPECT_EQ(InspectLockFile(path).Describe(), "user 'azledit' on computer 'HOST-1'");
-    auto second = LockFileClaim::Take(path, "HOST-2");
-    EXPECT_EQ(second.status().code(), Code::kInUse);
+    (*claim)->ReleaseOthers();
   }
+  {
+    LockHolderProcess other(path, "PC-OTHER", "Admin");
+    EXPECT_EQ(other.user(), 2) << other.first_line();
+    EXPECT_EQ((*claim)->TakeOthers().code(), Code::kInUse);
+  }
+  claim->reset();
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -169,6 +177,12 @@ TEST(LockFileTest, DamagedOrHostileLockFileIsDoubtful) {
       {"dangling symlink",
        [](const fs::path& p, const fs::path& dir) { fs::create_symlink(dir / "nowhere", p); },
        "is a symbolic link"},
+      {"hard link to another file",
+       [](const fs::path& p, const fs::path& dir) {
+         WriteFileBytes(dir / "elsewhere", "precious");
+         fs::create_hard_link(dir / "elsewhere", p);
+       },
+       "has 2 names"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -177,19 +191,27 @@ TEST(LockFileTest, DamagedOrHostileLockFileIsDoubtful) {
     c.make(path, dir.path());
     const auto before = fs::symlink_status(path).type();
 
+    // A second name of a sound file is no sign to a reader; only a writer
+    // would harm what it names.
     LockFileReport report = InspectLockFile(path.string());
-    EXPECT_EQ(report.state, State::kDoubtful);
-    EXPECT_NE(report.Describe().find(c.why), std::string::npos) << report.Describe();
-    EXPECT_NE(report.Describe().find("another program may have the database open"),
-              std::string::npos);
+    if (std::string(c.name) != "hard link to another file") {
+      EXPECT_EQ(report.state, State::kDoubtful);
+      EXPECT_NE(report.Describe().find(c.why), std::string::npos) << report.Describe();
+      EXPECT_NE(report.Describe().find("another program may have the database open"),
+                std::string::npos);
+    }
 
-    auto claim = LockFileClaim::Take(path.string(), "HOST-1");
+    auto claim = LockFileClaim::Join(path.string(), "HOST-1");
     ASSERT_FALSE(claim.ok());
     EXPECT_EQ(claim.status().code(), Code::kInUse);
     EXPECT_NE(claim.status().message().find(c.why), std::string::npos)
         << claim.status().message();
     EXPECT_EQ(fs::symlink_status(path).type(), before);
     EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+    if (fs::exists(dir.path() / "elsewhere")) {
+      EXPECT_EQ(ReadFileBytes(dir.path() / "elsewhere"),
+                std::string(c.name) == "hard link to another file" ? "precious" : "");
+    }
   }
 }
 
@@ -218,6 +240,8 @@ class ScriptedHandle final : public LockFileHandle {
     *removed_ = true;
     return Status::Ok();
   }
+  Result<bool> IsStillAt(const std::string&) const override { return true; }
+  std::uint64_t link_count() const override { return 1; }
 
  private:
   Status lock_;
@@ -252,52 +276,119 @@ TEST(LockFileTest, UnlockableOrJoinedFileRefusesAClaimAndIsRemovedOnlyIfUnused) 
       return std::unique_ptr<LockFileHandle>(new ScriptedHandle(c.lock, c.locked, &removed));
     };
     EXPECT_EQ(InspectLockFile("/d/db.ldb", opener).state, c.inspected);
-    auto claim = LockFileClaim::Take("/d/db.ldb", "HOST-1", opener);
+    auto claim = LockFileClaim::Join("/d/db.ldb", "HOST-1", opener);
     ASSERT_FALSE(claim.ok());
     EXPECT_EQ(claim.status().code(), c.claim_code) << claim.status().message();
     EXPECT_EQ(removed, c.removed);
   }
 }
 
-// The engine beside another user: writers are refused with 3045 naming
-// them and write nothing, readers read with a note, and once the other user
-// leaves the write goes through. While we write, the other cannot join.
+// A lock file that cannot be made or opened for a cause of ours, not
+// another user's (a name too long, no space, no inodes, no permission):
+// 3050 above us, with the cause, never "in use".
+TEST(LockFileTest, ALockFileThatCannotBeMadeSaysWhy) {
+  const struct {
+    const char* name;
+    Status opened;
+    const char* why;
+  } kCases[] = {
+      {"name too long", Status::Error(Code::kInvalidPath, "the name is too long"),
+       "longer than the file system allows"},
+      {"no space or no inodes",
+       Status::Error(Code::kIoError, "cannot open '/d/db.ldb': No space left on device"),
+       "No space left on device"},
+      {"quota", Status::Error(Code::kIoError, "cannot open '/d/db.ldb': Disk quota exceeded"),
+       "Disk quota exceeded"},
+      {"no permission", Status::Error(Code::kNoPermission, "no permission to open '/d/db.ldb'"),
+       "no permission to make or open its lock file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto opener = [&](const std::string&,
+                      LockFileAccess) -> Result<std::unique_ptr<LockFileHandle>> {
+      return c.opened;
+    };
+    auto claim = LockFileClaim::Join("/d/db.ldb", "HOST-1", opener);
+    ASSERT_FALSE(claim.ok());
+    EXPECT_EQ(claim.status().code(), Code::kCannotLock) << claim.status().message();
+    EXPECT_NE(claim.status().message().find(c.why), std::string::npos)
+        << claim.status().message();
+  }
+}
+
+// A legal 255-byte database name whose lock-file name the file system
+// cannot hold: writes are refused with 3050 and the cause (and go through
+// round the lock file on request); reads carry no note.
+TEST(LockFileTest, ADatabaseNameAtTheLimitIsNoUserBesideUs) {
+  ScratchDir dir;
+  const fs::path path = dir.path() / (std::string(249, 'n') + ".accdb");
+  ASSERT_EQ(path.filename().string().size(), 255u);
+  fs::copy_file(DataFile("generated/edge-ace.accdb"), path);
+  auto engine = NewJetEngine();
+  auto reader = engine->OpenDatabase(path.string(), OpenOptions{.read_only = true});
+  EXPECT_EQ(reader->SharingNote(), "");
+  reader->Close();
+  try {
+    engine->OpenDatabase(path.string());
+    FAIL() << "opened writable without a lock file";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.number(), ErrorNumber::kCannotLock) << e.text();
+    EXPECT_NE(e.text().find("longer than the file system allows"), std::string::npos) << e.text();
+    EXPECT_NE(e.text().find("--ignore-lock-file"), std::string::npos) << e.text();
+  }
+  OpenOptions ignore;
+  ignore.ignore_lock_file = true;
+  EXPECT_FALSE(engine->OpenDatabase(path.string(), ignore)->IsReadOnly());
+}
+
+// The engine beside another user: the database opens writable and lists;
+// a write is refused with 3045 naming them and writes nothing; once they
+// leave it goes through. While we have it open, they can join beside us.
 class EngineBesideAnotherUser : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(EngineBesideAnotherUser, RefusesWritersKeepsReadersAndIsSeenWhileWriting) {
+TEST_P(EngineBesideAnotherUser, OpensListsRefusesWritesUntilTheyLeaveAndLetsThemJoin) {
   ScratchCopy copy(DataFile(GetParam()));
   const std::string lock_path = LockFilePath(copy.str());
   auto engine = NewJetEngine();
   const std::string before = ReadFileBytes(copy.path());
+  auto db = engine->OpenDatabase(copy.str());
+  std::shared_ptr<TableDef> table;
+  std::shared_ptr<Field> field;
+  for (const auto& t : db->TableDefs()) {
+    for (const auto& f : t->Fields()) {
+      if (!field && f->HasAllowZeroLength()) table = t, field = f;
+    }
+  }
+  ASSERT_TRUE(field);
+  const Truth flipped = static_cast<Truth>(~field->AllowZeroLength());
   {
     LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
-    ASSERT_EQ(other.user(), 1) << other.first_line();
-    try {
-      engine->OpenDatabase(copy.str());
-      FAIL() << "a writable open went through beside another user";
-    } catch (const EngineError& e) {
-      EXPECT_EQ(e.number(), ErrorNumber::kInUse);
-      EXPECT_NE(e.text().find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
-          << e.text();
+    ASSERT_EQ(other.user(), 2) << other.first_line();
+    auto beside = engine->OpenDatabase(copy.str());
+    EXPECT_FALSE(beside->IsReadOnly());
+    EXPECT_FALSE(beside->TableDefs().empty());
+    beside->Close();
+    const std::function<void()> kWrites[] = {
+        [&] { field->SetAllowZeroLength(flipped); },
+        [&] { db->SetAllowZeroLengths({{table, {{field->Name(), flipped}}}}); },
+    };
+    for (const auto& write : kWrites) {
+      try {
+        write();
+        FAIL() << "a write went through beside another user";
+      } catch (const EngineError& e) {
+        EXPECT_EQ(e.number(), ErrorNumber::kInUse);
+        EXPECT_NE(e.text().find("user 'Admin' on computer 'PC-OTHER'"), std::string::npos)
+            << e.text();
+        EXPECT_NE(e.text().find("try again once they have closed it"), std::string::npos);
+      }
     }
-    OpenOptions read_only;
-    read_only.read_only = true;
-    auto reader = engine->OpenDatabase(copy.str(), read_only);
-    EXPECT_FALSE(reader->TableDefs().empty());
-    EXPECT_EQ(reader->SharingNote(),
-              "it is open in another program: user 'Admin' on computer 'PC-OTHER'");
-    reader->Close();
+    db->Flush();
     EXPECT_EQ(ReadFileBytes(copy.path()), before);
   }
-  ASSERT_FALSE(fs::exists(lock_path));
-
-  auto db = engine->OpenDatabase(copy.str());
-  EXPECT_EQ(db->SharingNote(), "");
-  {
-    LockHolderProcess other(lock_path, "PC-OTHER", "Admin");
-    EXPECT_EQ(other.first_line(), "no free user");
-  }
-  EXPECT_EQ(ReadFileBytes(lock_path).substr(32, 8), std::string("azledit\0", 8));
+  field->SetAllowZeroLength(flipped);
+  db->Flush();
+  EXPECT_EQ(field->AllowZeroLength(), flipped);
   db->Close();
   EXPECT_FALSE(fs::exists(lock_path));
 }

@@ -61,14 +61,20 @@ class File {
   // behind our back.
   virtual bool ChangedByOthers() const { return false; }
 
+  // Whether a writer of ours holds the file's one-writer lock now
+  // (TryLockExclusive, from another open): it is in the middle of a write.
+  // Never true of our own lock.
+  virtual bool WriteUnderWay() const { return false; }
+
   // Fails (kReplaced) when the path the file was opened by no longer leads
   // to it: renamed, deleted, or another file put in its place. Writes made
   // meanwhile went to the file we hold, not to the one the path names now.
   virtual Status CheckStillAtPath() const { return Status::Ok(); }
 
-  // The one-writer lock: exclusive, until UnlockExclusive or the file is
-  // closed, or kInUse at once when another open of the file holds it. It
-  // never stops anyone from reading. A file no other open can reach (bytes
+  // The one-writer lock, held for the moment of each write: exclusive,
+  // until UnlockExclusive or the file is closed, or kInUse at once when
+  // another open of the file holds it; kNotSupported where the file system
+  // refuses it. It never stops anyone from reading. A file no other open can reach (bytes
   // in memory) has nobody to keep out.
   virtual Status TryLockExclusive() { return Status::Ok(); }
   virtual void UnlockExclusive() {}
@@ -102,8 +108,10 @@ enum class LockKind { kShared, kExclusive };
 class DiskFile final : public File {
  public:
   // Never waits: anything but a regular file (a FIFO, a device) is refused
-  // before it could block. With follow_links false, a symbolic link as the
-  // last component is refused too (kCorruption), not followed. Opening for writing a file that has no write
+  // before it could block. With follow_links false, a symbolic link (on
+  // Windows any reparse point) as the last component is refused too
+  // (kCorruption), not followed: the open itself refuses it, so nothing
+  // put there between a look and the open is followed either. Opening for writing a file that has no write
   // permission bit at all is refused with kNoPermission even where we could
   // (as root), as Windows refuses a file with the read-only attribute.
   // Errors: kNotFound, kInvalidPath (not a valid name), kNoPermission,
@@ -130,6 +138,7 @@ class DiskFile final : public File {
   // there are sparse only when made so on purpose.
   bool IsHole(std::uint64_t offset, std::uint64_t length) const override;
   bool ChangedByOthers() const override;
+  bool WriteUnderWay() const override;
   Status CheckStillAtPath() const override;
 
   // The one-writer lock (File::TryLockExclusive). POSIX: flock on the
@@ -157,6 +166,13 @@ class DiskFile final : public File {
   // Whether this open made the file (kReadWriteCreate on a missing file).
   bool created() const { return created_; }
 
+  // How many names (hard links) the file had when opened.
+  std::uint64_t link_count() const { return link_count_; }
+
+  // Whether the path the file was opened by still names it (false when
+  // nothing is there, or another file). Errors: kIoError.
+  Result<bool> IsStillAtPath() const;
+
   // What the file was when opened, to tell later whether it changed or was
   // replaced: the file's identity, size and times (POSIX st_dev, st_ino,
   // st_size, st_mtim, st_ctim; on Windows the volume, file index, size and
@@ -171,13 +187,19 @@ class DiskFile final : public File {
 
  private:
   // handle: a file descriptor (POSIX) or a HANDLE (Win32).
-  DiskFile(std::intptr_t handle, std::string path, bool created, Identity opened)
-      : handle_(handle), path_(std::move(path)), created_(created), opened_(opened) {}
+  DiskFile(std::intptr_t handle, std::string path, bool created, Identity opened,
+           std::uint64_t link_count)
+      : handle_(handle),
+        path_(std::move(path)),
+        created_(created),
+        opened_(opened),
+        link_count_(link_count) {}
 
   std::intptr_t handle_;
   std::string path_;
   bool created_;
   Identity opened_;
+  std::uint64_t link_count_;
   bool writer_lock_held_ = false;
 };
 

@@ -127,6 +127,11 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
       return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
     }
     if (err == EISDIR) return Status::Error(Code::kCorruption, "'" + path + "' is a folder");
+    // A Windows share refusing the open for another client's share mode
+    // (the CIFS client's answer to a sharing violation).
+    if (err == EBUSY || err == ETXTBSY) {
+      return Status::Error(Code::kInUse, "it is opened exclusively by another user");
+    }
     if (err == ELOOP && !follow_links) {
       return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
     }
@@ -166,7 +171,8 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
   // Reads and writes of a regular file never wait anyway; the flag goes so
   // that a file system which honours it never answers EAGAIN.
   if (const int fl = ::fcntl(fd, F_GETFL); fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-  return std::unique_ptr<DiskFile>(new DiskFile(fd, path, created, IdentityOf(st)));
+  return std::unique_ptr<DiskFile>(
+      new DiskFile(fd, path, created, IdentityOf(st), static_cast<std::uint64_t>(st.st_nlink)));
 }
 
 DiskFile::~DiskFile() { ::close(static_cast<int>(handle_)); }
@@ -178,7 +184,12 @@ Status DiskFile::TryLockExclusive() {
   while (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) {
-      return Status::Error(Code::kInUse, "another process has it open for writing");
+      return Status::Error(Code::kInUse, "another process is writing to it");
+    }
+    if (LockingUnsupported(errno)) {
+      return Status::Error(Code::kNotSupported, "the file system holding '" + path_ +
+                                                    "' refuses a lock on the whole file (" +
+                                                    std::strerror(errno) + ")");
     }
     return IoError("cannot lock", path_, errno);
   }
@@ -200,7 +211,12 @@ bool DiskFile::ChangedByOthers() const {
   // tick of an earlier one may leave them as they were: a writer of ours
   // that has the file open says so by its lock. (Asked only by readers,
   // which never hold that lock themselves.)
+  return WriteUnderWay();
+}
+
+bool DiskFile::WriteUnderWay() const {
   if (writer_lock_held_) return false;
+  const int fd = static_cast<int>(handle_);
   while (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     return errno == EWOULDBLOCK;
@@ -226,6 +242,16 @@ Status DiskFile::CheckStillAtPath() const {
                                               "renamed over or replaced while open");
   }
   return Status::Ok();
+}
+
+Result<bool> DiskFile::IsStillAtPath() const {
+  struct stat named;
+  if (::lstat(path_.c_str(), &named) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return IoError("cannot examine", path_, errno);
+  }
+  return static_cast<std::uint64_t>(named.st_dev) == opened_.device &&
+         static_cast<std::uint64_t>(named.st_ino) == opened_.inode;
 }
 
 Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {

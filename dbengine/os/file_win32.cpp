@@ -124,8 +124,13 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
   }
   const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = mode == OpenMode::kReadWriteCreate ? OPEN_ALWAYS : OPEN_EXISTING;
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself rather than what it
+  // leads to, so a link put in place after the look above is caught below
+  // instead of followed.
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   HANDLE h = CreateFileW(wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                         disposition, flags, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
     switch (err) {
@@ -137,7 +142,9 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
         return Status::Error(Code::kNoPermission, "no permission to open '" + path + "'");
       case ERROR_SHARING_VIOLATION:
       case ERROR_LOCK_VIOLATION:
-        return Status::Error(Code::kInUse, "another program has '" + path + "' open");
+        // A share mode that denies ours: here, or on a server that refuses
+        // the open for another client's.
+        return Status::Error(Code::kInUse, "it is opened exclusively by another user");
       case ERROR_INVALID_NAME:
       case ERROR_BAD_PATHNAME:
       case ERROR_FILENAME_EXCED_RANGE:
@@ -154,10 +161,17 @@ Result<std::unique_ptr<DiskFile>> DiskFile::Open(const std::string& path, OpenMo
     CloseHandle(h);
     return Status::Error(Code::kCorruption, "'" + path + "' is not a regular file");
   }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool have_info = GetFileInformationByHandle(h, &info) != 0;
+  if (!follow_links && have_info && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(h);
+    return Status::Error(Code::kCorruption, "'" + path + "' is a symbolic link");
+  }
   Identity opened;
   IdentityOf(h, &opened);
-  return std::unique_ptr<DiskFile>(
-      new DiskFile(reinterpret_cast<std::intptr_t>(h), path, created, opened));
+  return std::unique_ptr<DiskFile>(new DiskFile(reinterpret_cast<std::intptr_t>(h), path,
+                                                created, opened,
+                                                have_info ? info.nNumberOfLinks : 1));
 }
 
 DiskFile::~DiskFile() { CloseHandle(H(handle_)); }
@@ -165,7 +179,7 @@ DiskFile::~DiskFile() { CloseHandle(H(handle_)); }
 Status DiskFile::TryLockExclusive() {
   const Status s = SetRangeLock(H(handle_), kWriterLockOffset, 1, LOCKFILE_EXCLUSIVE_LOCK, path_);
   if (s.code() == Code::kInUse) {
-    return Status::Error(Code::kInUse, "another process has it open for writing");
+    return Status::Error(Code::kInUse, "another process is writing to it");
   }
   if (s.ok()) writer_lock_held_ = true;
   return s;
@@ -181,8 +195,12 @@ void DiskFile::UnlockExclusive() {
 bool DiskFile::ChangedByOthers() const {
   Identity now;
   if (!IdentityOf(H(handle_), &now) || now != opened_) return true;
+  return WriteUnderWay();
+}
+
+bool DiskFile::WriteUnderWay() const {
   if (writer_lock_held_) return false;
-  // A writer of ours holds its lock byte for as long as it has the file open.
+  // A writer of ours holds its lock byte for the moment of each write.
   const Status s = SetRangeLock(H(handle_), kWriterLockOffset, 1, 0, path_);
   if (s.code() == Code::kInUse) return true;
   if (s.ok()) {
@@ -195,6 +213,10 @@ bool DiskFile::ChangedByOthers() const {
 // Every open here leaves out FILE_SHARE_DELETE, so nobody can rename or
 // delete the file while we hold it: the path still leads to it.
 Status DiskFile::CheckStillAtPath() const { return Status::Ok(); }
+
+// Our handles leave out FILE_SHARE_DELETE, so the path leads to the file
+// for as long as we hold it open.
+Result<bool> DiskFile::IsStillAtPath() const { return true; }
 
 Status DiskFile::TryLockRange(std::uint64_t offset, std::uint64_t length, LockKind kind) {
   assert(length > 0 && offset < (std::uint64_t{1} << 63) - length);

@@ -61,6 +61,13 @@ class DiskLockFile final : public LockFileHandle {
 
   Status Truncate(std::uint64_t size) override { return file_->Truncate(size); }
 
+  Result<bool> IsStillAt(const std::string& path) const override {
+    if (path != file_->path()) return false;
+    return file_->IsStillAtPath();
+  }
+
+  std::uint64_t link_count() const override { return file_->link_count(); }
+
   Status RemoveIfStillAt(const std::string& path) override {
     if (CanRemoveOpenFile()) return RemovePathIfSameFile(path, file_->opened());
     // Removed as soon as this handle is closed; a user who opens the file

@@ -63,6 +63,17 @@ class LockFileHandle {
   // Removes the file if `path` still names the file this handle has open
   // (nobody replaced it in between); otherwise leaves `path` alone.
   virtual Status RemoveIfStillAt(const std::string& path) = 0;
+
+  // Whether `path` still names the file this handle has open: the last
+  // user to leave may have removed it (or someone put another in its
+  // place) between our open and our lock, and a lock on a file no one else
+  // can find keeps no one out.
+  virtual Result<bool> IsStillAt(const std::string& path) const = 0;
+
+  // How many names the file has (hard links). A lock file with more than
+  // one is a second name for some other file, which our entry would
+  // overwrite.
+  virtual std::uint64_t link_count() const = 0;
 };
 
 enum class LockFileAccess {

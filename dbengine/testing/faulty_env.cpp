@@ -60,6 +60,7 @@ class CutFile final : public File {
     return base_->IsHole(offset, length);
   }
   bool ChangedByOthers() const override { return base_->ChangedByOthers(); }
+  bool WriteUnderWay() const override { return base_->WriteUnderWay(); }
   Status CheckStillAtPath() const override { return base_->CheckStillAtPath(); }
   Status TryLockExclusive() override { return base_->TryLockExclusive(); }
   void UnlockExclusive() override { base_->UnlockExclusive(); }
@@ -93,6 +94,10 @@ class CutLockFile final : public LockFileHandle {
   Status Truncate(std::uint64_t size) override {
     return Through(*cut_, "lock file", [&] { return base_->Truncate(size); });
   }
+  Result<bool> IsStillAt(const std::string& path) const override {
+    return base_->IsStillAt(path);
+  }
+  std::uint64_t link_count() const override { return base_->link_count(); }
   Status RemoveIfStillAt(const std::string& path) override {
     return Through(*cut_, "lock file removal", [&] { return base_->RemoveIfStillAt(path); });
   }

@@ -45,10 +45,13 @@ void WriteNode(MemoryEnv::Node& node, std::uint64_t offset, std::span<const std:
   if (!data.empty()) std::memcpy(node.bytes.data() + offset, data.data(), data.size());
 }
 
+}  // namespace
+
 // One open of a database file.
 class MemoryEnvFile final : public File {
  public:
-  explicit MemoryEnvFile(std::shared_ptr<MemoryEnv::Node> node) : node_(std::move(node)) {}
+  MemoryEnvFile(const MemoryEnv& env, std::shared_ptr<MemoryEnv::Node> node)
+      : env_(env), node_(std::move(node)) {}
   ~MemoryEnvFile() override { node_->DropLocksOf(this); }
 
   std::uint64_t Size() const override { return node_->bytes.size(); }
@@ -65,8 +68,12 @@ class MemoryEnvFile final : public File {
     return Status::Ok();
   }
   Status TryLockExclusive() override {
+    if (!env_.whole_file_locks_) {
+      return Status::Error(Code::kNotSupported,
+                           "the file system refuses a lock on the whole file");
+    }
     if (node_->writer != nullptr && node_->writer != this) {
-      return Status::Error(Code::kInUse, "another process has it open for writing");
+      return Status::Error(Code::kInUse, "another process is writing to it");
     }
     node_->writer = this;
     return Status::Ok();
@@ -76,10 +83,9 @@ class MemoryEnvFile final : public File {
   }
 
  private:
+  const MemoryEnv& env_;
   std::shared_ptr<MemoryEnv::Node> node_;
 };
-
-}  // namespace
 
 // One open of a lock file.
 class MemoryLockFile final : public LockFileHandle {
@@ -129,6 +135,13 @@ class MemoryLockFile final : public LockFileHandle {
     node_->bytes.resize(size);
     return Status::Ok();
   }
+
+  Result<bool> IsStillAt(const std::string& path) const override {
+    auto it = env_.files_.find(path);
+    return it != env_.files_.end() && it->second == node_;
+  }
+
+  std::uint64_t link_count() const override { return 1; }
 
   Status RemoveIfStillAt(const std::string& path) override {
     auto it = env_.files_.find(path);
@@ -214,7 +227,7 @@ Result<std::unique_ptr<File>> MemoryEnv::OpenFile(const std::string& path, OpenM
   } else if (mode != OpenMode::kRead && !it->second->writable) {
     return Status::Error(Code::kNoPermission, "'" + path + "' has no write permission");
   }
-  return std::unique_ptr<File>(new MemoryEnvFile(it->second));
+  return std::unique_ptr<File>(new MemoryEnvFile(*this, it->second));
 }
 
 Result<std::unique_ptr<LockFileHandle>> MemoryEnv::OpenLockFile(const std::string& path,

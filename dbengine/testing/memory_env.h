@@ -47,6 +47,9 @@ class MemoryEnv final : public Env {
   // Where false, the file system keeps no byte-range locks: every lock and
   // every question about locks is kNotSupported, as on some shares.
   void SetByteRangeLocks(bool supported) { byte_range_locks_ = supported; }
+  // Where false, the file system refuses a lock on a whole database file
+  // (File::TryLockExclusive is kNotSupported), as some shares refuse flock.
+  void SetWholeFileLocks(bool supported) { whole_file_locks_ = supported; }
   void SetComputerName(std::string name) { computer_ = std::move(name); }
 
   bool Exists(const std::string& path) const;
@@ -74,6 +77,7 @@ class MemoryEnv final : public Env {
 
  private:
   friend class MemoryLockFile;
+  friend class MemoryEnvFile;
   static std::string FolderOf(const std::string& path);
 
   std::map<std::string, bool> folders_;  // path -> writable
@@ -81,6 +85,7 @@ class MemoryEnv final : public Env {
   std::map<std::string, std::string> links_;
   std::set<std::string> denied_;
   bool byte_range_locks_ = true;
+  bool whole_file_locks_ = true;
   std::string computer_ = "MEMORY-PC";
 };
 

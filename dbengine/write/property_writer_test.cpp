@@ -245,21 +245,6 @@ TEST(PropertyWriteTest, UnwritableFileOpensReadOnly) {
   EXPECT_THROW(db->FindTableDef("Bare")->Fields()[1]->SetAllowZeroLength(kTrue), EngineError);
 }
 
-TEST(PropertyWriteTest, SecondWriterIsRefusedWhileTheFirstHoldsTheFile) {
-  ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
-  auto first = NewJetEngine()->OpenDatabase(copy.str());
-  try {
-    NewJetEngine()->OpenDatabase(copy.str());
-    FAIL() << "a second writer opened the file";
-  } catch (const EngineError& e) {
-    EXPECT_EQ(e.number(), ErrorNumber::kInUse);
-  }
-  // Readers are not writers.
-  EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str(), OpenOptions{.read_only = true, .password = {}}));
-  first->Close();
-  EXPECT_NO_THROW(NewJetEngine()->OpenDatabase(copy.str()));
-}
-
 TEST(PropertyWriteTest, OnlyTextAndMemoFieldsTakeTheProperty) {
   ScratchCopy copy(DataFile("generated/no-props-jet4.mdb"));
   auto db = NewJetEngine()->OpenDatabase(copy.str());

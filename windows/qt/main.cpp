@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "windows/qt/program.h"
+#include "windows/qt/quit_on_signals.h"
 #include "windows/qt/splash_window.h"
 
 int main(int argc, char* argv[]) {
@@ -15,6 +16,8 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(azl::ui::kProgramTitle);
   QApplication::setApplicationVersion(azl::ui::kProgramVersion);
+  // Asked to stop, the program never dies in the middle of a write.
+  azl::ui::QuitOnSignals(&app);
   auto* splash = new azl::ui::SplashWindow(QApplication::arguments().mid(1));
   splash->show();
   return QApplication::exec();
