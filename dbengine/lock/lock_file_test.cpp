@@ -371,6 +371,7 @@ TEST_P(EngineBesideAnotherUser, OpensListsRefusesWritesUntilTheyLeaveAndLetsThem
     const std::function<void()> kWrites[] = {
         [&] { field->SetAllowZeroLength(flipped); },
         [&] { db->SetAllowZeroLengths({{table, {{field->Name(), flipped}}}}); },
+        [&] { table->EmptyToNull({field->Name()}, false); },
     };
     for (const auto& write : kWrites) {
       try {
