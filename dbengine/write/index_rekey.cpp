@@ -1,6 +1,7 @@
 #include "dbengine/write/index_rekey.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "dbengine/format/index_key.h"
@@ -57,6 +58,11 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   std::vector<IndexEntry> changed;
   kept.reserve(entries.size());
   changed.reserve(expected + targets.null.CountRows(numbers));
+  // Each column's zero-length segment, found once rather than per entry.
+  std::vector<std::optional<std::vector<std::uint8_t>>> zero_lengths;
+  for (const KeyColumn& c : key_columns) {
+    zero_lengths.push_back(ZeroLengthTextSegment(layout, c.ascending));
+  }
   std::vector<bool> from_empty(numbers.size());
   std::vector<bool> from_null(numbers.size());
   for (IndexEntry& e : entries) {
@@ -82,7 +88,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                                       RowName(slot) + ": " +
                                                       split.status().message());
     }
-    std::vector<std::uint8_t> key;
+    SmallBytes key;
     key.reserve(e.key.size());
     bool all_null = true;
     bool any_null = false;
@@ -92,12 +98,12 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       const auto segment = e.key.begin() + static_cast<std::ptrdiff_t>(s.offset);
       const auto segment_end = segment + static_cast<std::ptrdiff_t>(s.length);
       if (!from_empty[k] && !from_null[k]) {
-        key.insert(key.end(), segment, segment_end);
+        key.Append(segment, s.length);
         all_null = all_null && s.null;
         any_null = any_null || s.null;
         continue;
       }
-      const auto zero_length = ZeroLengthTextSegment(layout, key_columns[k].ascending);
+      const auto& zero_length = zero_lengths[k];
       if (!zero_length) {
         return Status::Error(Code::kNotSupported,
                              "index " + name +
@@ -136,7 +142,11 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   }
   if (changed_out != nullptr) *changed_out = !changed.empty() || dropped != 0;
   if (changed.empty()) return kept;
-  std::sort(changed.begin(), changed.end(), EntryLess);
+  // Often in order already: in a one-column index the changed entries all
+  // take the same Null key and keep their order of row.
+  if (!std::is_sorted(changed.begin(), changed.end(), EntryLess)) {
+    std::sort(changed.begin(), changed.end(), EntryLess);
+  }
   std::vector<IndexEntry> merged;
   merged.reserve(kept.size() + changed.size());
   std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
