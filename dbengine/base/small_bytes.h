@@ -65,18 +65,18 @@ class SmallBytes {
     if (n == 0) return;
     reserve(size_ + n);
     std::memmove(data_ + size_, bytes, n);
-    size_ += n;
+    size_ += static_cast<std::uint32_t>(n);
   }
   void assign(std::size_t n, std::uint8_t value) {
     size_ = 0;
     reserve(n);
     std::fill_n(data_, n, value);
-    size_ = n;
+    size_ = static_cast<std::uint32_t>(n);
   }
   void resize(std::size_t n) {
     reserve(n);
     if (n > size_) std::fill(data_ + size_, data_ + n, std::uint8_t{0});
-    size_ = n;
+    size_ = static_cast<std::uint32_t>(n);
   }
   // Inserts [first, last), which must not lie within this string, before `at`.
   const std::uint8_t* insert(const std::uint8_t* at, const std::uint8_t* first,
@@ -86,7 +86,7 @@ class SmallBytes {
     reserve(size_ + n);
     std::memmove(data_ + where + n, data_ + where, size_ - where);
     if (n != 0) std::memcpy(data_ + where, first, n);
-    size_ += n;
+    size_ += static_cast<std::uint32_t>(n);
     return data_ + where;
   }
   const std::uint8_t* insert(const std::uint8_t* at, std::initializer_list<std::uint8_t> bytes) {
@@ -99,12 +99,12 @@ class SmallBytes {
 
  private:
   void Grow(std::size_t n) {
-    const std::size_t capacity = std::max(n, 2 * capacity_);
+    const std::size_t capacity = std::max<std::size_t>(n, 2 * std::size_t{capacity_});
     auto* heap = new std::uint8_t[capacity];
     if (size_ != 0) std::memcpy(heap, data_, size_);
     Release();
     data_ = heap;
-    capacity_ = capacity;
+    capacity_ = static_cast<std::uint32_t>(capacity);
   }
   void Release() {
     if (data_ != inline_) delete[] data_;
@@ -126,8 +126,9 @@ class SmallBytes {
   }
 
   std::uint8_t* data_ = inline_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = kInline;
+  // 32 bits each: a key is far shorter, and a tree holds many of them.
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = kInline;
   std::uint8_t inline_[kInline];
 };
 
