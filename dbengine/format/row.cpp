@@ -1,5 +1,7 @@
 #include "dbengine/format/row.h"
 
+#include <algorithm>
+
 #include "dbengine/base/coding.h"
 
 namespace azl::jet {
@@ -78,16 +80,6 @@ Status RowView::ParseVariable() {
   return Status::Ok();
 }
 
-std::size_t RowView::VarOffset(std::size_t k) const {
-  const std::size_t w = layout_->row_offset_size;
-  const std::size_t pos = var_first_ - k * w;
-  std::size_t off = w == 1 ? row_[pos] : Load16(&row_[pos]);
-  for (std::size_t m = 0; m < real_jumps_; ++m) {
-    if (row_[var_at_ - 1 - m] <= k) off += 256;
-  }
-  return off;
-}
-
 std::vector<std::size_t> RowView::var_offsets() const {
   std::vector<std::size_t> out;
   if (!has_var_table_) return out;
@@ -124,7 +116,14 @@ Result<std::vector<std::uint8_t>> EncodeRow(const FormatLayout& layout, const Ro
                                             std::size_t min_length) {
   const std::size_t w = layout.row_offset_size;
   const std::size_t v = parts.values.size();
-  std::vector<std::uint8_t> out(parts.head.begin(), parts.head.end());
+  std::size_t data = parts.head.size();
+  for (const Bytes& value : parts.values) data += value.size();
+  std::vector<std::uint8_t> out;
+  // Room for the whole row, Jet 3's jump entries (one per 256 bytes) too,
+  // so the appends below do not reallocate.
+  const std::size_t most = std::max(data + (v + 2) * w + parts.null_mask.size(), min_length);
+  out.reserve(most + most / 255 + 1);
+  out.insert(out.end(), parts.head.begin(), parts.head.end());
   std::vector<std::size_t> offsets(v + 1);
   for (std::size_t k = 0; k < v; ++k) {
     offsets[k] = out.size();
@@ -190,6 +189,7 @@ Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layo
   const std::size_t mask_bytes = (view->column_count() + 7) / 8;
   RowParts parts;
   parts.head = row.first(offs[0]);
+  parts.values.reserve(view->variable_count());
   for (std::size_t k = 0; k < view->variable_count(); ++k) {
     parts.values.push_back(k == column.var_index ? value.value_or(Bytes())
                                                  : row.subspan(offs[k], offs[k + 1] - offs[k]));

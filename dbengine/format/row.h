@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
+#include "dbengine/base/coding.h"
 #include "dbengine/format/format_layout.h"
 #include "dbengine/base/status.h"
 #include "dbengine/format/table_def.h"
@@ -90,7 +91,16 @@ class RowView {
   std::size_t var_first_ = 0;
   std::size_t var_at_ = 0;
   std::size_t real_jumps_ = 0;
-  std::size_t VarOffset(std::size_t k) const;
+  // Entry k of the offset table, the jump entries applied (Jet 3).
+  std::size_t VarOffset(std::size_t k) const {
+    const std::size_t w = layout_->row_offset_size;
+    const std::size_t pos = var_first_ - k * w;
+    std::size_t off = w == 1 ? row_[pos] : Load16(&row_[pos]);
+    for (std::size_t m = 0; m < real_jumps_; ++m) {
+      if (row_[var_at_ - 1 - m] <= k) off += 256;
+    }
+    return off;
+  }
 };
 
 // Bytes a fixed-area value of this type occupies (text: its length).
