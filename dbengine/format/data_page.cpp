@@ -229,9 +229,18 @@ RowNo AppendRow(PageImage& page, const FormatLayout& layout, Bytes row) {
   return RowNo(static_cast<std::uint8_t>(rows));
 }
 
+Status CheckRowTiling(const PageImage& page, const FormatLayout& layout, PageNo number) {
+  return CheckTiling(page, layout, number);
+}
+
 Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,
                   Bytes bytes) {
   AZL_RETURN_IF_ERROR(CheckTiling(page, layout, number));
+  return ReplaceTiledRow(page, layout, number, row, bytes);
+}
+
+Status ReplaceTiledRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,
+                       Bytes bytes) {
   if (row >= RowCount(page, layout)) return Corrupt(number.value(), -1, "row number");
   const auto [start, end] = RowExtentOf(page, layout, row);
   const std::size_t old_length = end - start;

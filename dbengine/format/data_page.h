@@ -181,6 +181,13 @@ RowNo AppendRow(PageImage& page, const FormatLayout& layout, Bytes row);
 // no room for the growth, and (kCorruption) when the page's rows do not tile.
 Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,
                   Bytes bytes);
+// The two halves of ReplaceRow, for many edits of one page: the check that
+// its rows tile the row area in order (kCorruption where not), and the
+// replacement, which keeps them tiled. REQUIRES for ReplaceTiledRow: the
+// check passed on the page, and only ReplaceTiledRow changed it since.
+Status CheckRowTiling(const PageImage& page, const FormatLayout& layout, PageNo number);
+Status ReplaceTiledRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,
+                       Bytes bytes);
 
 // Marks row `row` deleted the way Access does (flags 0xC000, length 0) and
 // moves the rows below it up over its bytes.

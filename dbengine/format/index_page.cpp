@@ -1,7 +1,9 @@
 #include "dbengine/format/index_page.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "dbengine/base/coding.h"
 
@@ -63,9 +65,10 @@ const IndexPageLayout& IndexPageLayoutOf(const FormatLayout& layout) {
 }
 
 bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
-  if (a.key != b.key) {
-    return std::lexicographical_compare(a.key.begin(), a.key.end(), b.key.begin(), b.key.end());
-  }
+  const std::size_t common = std::min(a.key.size(), b.key.size());
+  const int order = common == 0 ? 0 : std::memcmp(a.key.data(), b.key.data(), common);
+  if (order != 0) return order < 0;
+  if (a.key.size() != b.key.size()) return a.key.size() < b.key.size();
   if (a.row.page != b.row.page) return a.row.page < b.row.page;
   return a.row.row < b.row.row;
 }
@@ -91,34 +94,48 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
   const std::size_t fixed = kIndexRowBytes + (out.leaf ? 0 : kIndexChildBytes);
   const std::size_t room = layout.page_size - l.entries;
 
+  const Bytes mask = image.subspan(l.mask, l.mask_size);
+  std::size_t marked = 0;
+  for (std::uint8_t b : mask) marked += static_cast<std::size_t>(std::popcount(b));
+  out.entries.reserve(marked);
+
   Bytes prefix;
   std::size_t last = 0;
-  for (std::size_t bit = 0; bit < l.mask_size * 8; ++bit) {
-    if ((image[l.mask + bit / 8] & (1u << (bit % 8))) == 0) continue;
-    if (bit > room) return fail(l.mask + bit / 8, "index entry mask (past the page end)");
-    const Bytes stored = image.subspan(l.entries + last, bit - last);
-    const bool first = out.entries.empty();
-    if (first) {
-      if (prefix_length > stored.size()) return fail(l.prefix_length, "index prefix length");
-      prefix = stored.first(prefix_length);
+  // The set bits in order: most mask bytes are zero, so a byte at a time,
+  // then its bits lowest first.
+  for (std::size_t byte = 0; byte < mask.size(); ++byte) {
+    for (unsigned bits = mask[byte]; bits != 0; bits &= bits - 1) {
+      const std::size_t bit = byte * 8 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (bit > room) return fail(l.mask + bit / 8, "index entry mask (past the page end)");
+      const Bytes stored = image.subspan(l.entries + last, bit - last);
+      const bool first = out.entries.empty();
+      if (first) {
+        if (prefix_length > stored.size()) return fail(l.prefix_length, "index prefix length");
+        prefix = stored.first(prefix_length);
+      }
+      const std::size_t length = (first ? 0 : prefix.size()) + stored.size();
+      if (length < fixed) return fail(l.entries + last, "index entry (too short)");
+      IndexEntry e;
+      const std::size_t key_length = length - fixed;
+      // The whole entry is the prefix (on every entry but the first), then
+      // the stored bytes: its first key_length bytes are the key, the rest
+      // the row (and child). Read from the two parts in place.
+      const std::size_t shared = first ? 0 : prefix.size();
+      const std::size_t from_prefix = std::min(shared, key_length);
+      e.key.reserve(key_length);
+      e.key.Append(prefix.data(), from_prefix);
+      e.key.Append(stored.data(), key_length - from_prefix);
+      std::uint8_t tail[kIndexRowBytes + kIndexChildBytes];
+      for (std::size_t i = 0; i < fixed; ++i) {
+        const std::size_t at = key_length + i;  // in the whole entry
+        tail[i] = at < shared ? prefix[at] : stored[at - shared];
+      }
+      e.row.page = PageNo(LoadBigEndian(tail, 3));
+      e.row.row = RowNo(tail[3]);
+      if (!out.leaf) e.child = PageNo(LoadBigEndian(tail + kIndexRowBytes, 4));
+      out.entries.push_back(std::move(e));
+      last = bit;
     }
-    const std::size_t length = (first ? 0 : prefix.size()) + stored.size();
-    if (length < fixed) return fail(l.entries + last, "index entry (too short)");
-    std::vector<std::uint8_t> whole;
-    whole.reserve(length);
-    if (!first) whole.insert(whole.end(), prefix.begin(), prefix.end());
-    whole.insert(whole.end(), stored.begin(), stored.end());
-
-    IndexEntry e;
-    const std::size_t key_length = length - fixed;
-    const std::uint8_t* tail = whole.data() + key_length;
-    e.row.page = PageNo(LoadBigEndian(tail, 3));
-    e.row.row = RowNo(tail[3]);
-    if (!out.leaf) e.child = PageNo(LoadBigEndian(tail + kIndexRowBytes, 4));
-    whole.resize(key_length);
-    e.key = std::move(whole);
-    out.entries.push_back(std::move(e));
-    last = bit;
   }
   if (out.entries.empty() && prefix_length != 0) return fail(l.prefix_length, "index prefix length");
   return out;
@@ -126,8 +143,8 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
 
 std::size_t SharedPrefixLength(std::span<const IndexEntry> entries, const FormatLayout& layout) {
   if (entries.size() < 2) return 0;
-  const std::vector<std::uint8_t>& a = entries.front().key;
-  const std::vector<std::uint8_t>& b = entries.back().key;
+  const SmallBytes& a = entries.front().key;
+  const SmallBytes& b = entries.back().key;
   const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
   const auto shared = static_cast<std::size_t>(ia - a.begin());
   const std::size_t most = IndexPageLayoutOf(layout).prefix_length_size == 1 ? 0xFF : 0xFFFF;

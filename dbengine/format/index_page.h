@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
+#include "dbengine/base/small_bytes.h"
 #include "dbengine/base/status.h"
 #include "dbengine/format/data_page.h"
 #include "dbengine/format/format_layout.h"
@@ -78,7 +79,7 @@ inline constexpr std::size_t kIndexRowBytes = 4;
 inline constexpr std::size_t kIndexChildBytes = 4;
 
 struct IndexEntry {
-  std::vector<std::uint8_t> key;
+  SmallBytes key;  // inline: a tree's entries are not allocated one by one
   RowPointer row;
   PageNo child;  // intermediate pages only
 

@@ -1,5 +1,7 @@
 #include "dbengine/format/row.h"
 
+#include <algorithm>
+
 #include "dbengine/base/coding.h"
 
 namespace azl::jet {
@@ -61,23 +63,29 @@ Status RowView::ParseVariable() {
   const std::size_t first = at - jumps - w;  // position of entry 0
   if (jumps > 0 && (first - v) / 256 < jumps) real_jumps = jumps - 1;
 
-  var_offsets_.resize(v + 1);
-  for (std::size_t k = 0; k <= v; ++k) {
-    const std::size_t pos = first - k * w;
-    std::size_t off = w == 1 ? row_[pos] : Load16(&row_[pos]);
-    for (std::size_t m = 0; m < real_jumps; ++m) {
-      if (row_[at - 1 - m] <= k) off += 256;
-    }
-    var_offsets_[k] = off;
-  }
+  has_var_table_ = true;
+  var_count_ = v;
+  var_first_ = first;
+  var_at_ = at;
+  real_jumps_ = real_jumps;
   var_table_lowest_ = first - v * w;
+  std::size_t previous = 0;
   for (std::size_t k = 0; k <= v; ++k) {
-    if (var_offsets_[k] < head || var_offsets_[k] > var_table_lowest_ ||
-        (k > 0 && var_offsets_[k] < var_offsets_[k - 1])) {
+    const std::size_t off = VarOffset(k);
+    if (off < head || off > var_table_lowest_ || (k > 0 && off < previous)) {
       return Fail(static_cast<std::int64_t>(first - k * w), "row variable offset");
     }
+    previous = off;
   }
   return Status::Ok();
+}
+
+std::vector<std::size_t> RowView::var_offsets() const {
+  std::vector<std::size_t> out;
+  if (!has_var_table_) return out;
+  out.reserve(var_count_ + 1);
+  for (std::size_t k = 0; k <= var_count_; ++k) out.push_back(VarOffset(k));
+  return out;
 }
 
 bool RowView::Present(const ColumnDef& column) const {
@@ -96,9 +104,11 @@ Result<std::optional<ByteRange>> RowView::Value(const ColumnDef& column) const {
     }
     return std::optional<ByteRange>(ByteRange{start, size});
   }
-  if (static_cast<std::size_t>(column.var_index) + 1 >= var_offsets_.size()) return std::optional<ByteRange>();
-  const std::size_t start = var_offsets_[column.var_index];
-  const std::size_t end = var_offsets_[column.var_index + 1];
+  if (!has_var_table_ || static_cast<std::size_t>(column.var_index) >= var_count_) {
+    return std::optional<ByteRange>();
+  }
+  const std::size_t start = VarOffset(column.var_index);
+  const std::size_t end = VarOffset(column.var_index + 1);
   return std::optional<ByteRange>(ByteRange{start, end - start});
 }
 
@@ -106,7 +116,14 @@ Result<std::vector<std::uint8_t>> EncodeRow(const FormatLayout& layout, const Ro
                                             std::size_t min_length) {
   const std::size_t w = layout.row_offset_size;
   const std::size_t v = parts.values.size();
-  std::vector<std::uint8_t> out(parts.head.begin(), parts.head.end());
+  std::size_t data = parts.head.size();
+  for (const Bytes& value : parts.values) data += value.size();
+  std::vector<std::uint8_t> out;
+  // Room for the whole row, Jet 3's jump entries (one per 256 bytes) too,
+  // so the appends below do not reallocate.
+  const std::size_t most = std::max(data + (v + 2) * w + parts.null_mask.size(), min_length);
+  out.reserve(most + most / 255 + 1);
+  out.insert(out.end(), parts.head.begin(), parts.head.end());
   std::vector<std::size_t> offsets(v + 1);
   for (std::size_t k = 0; k < v; ++k) {
     offsets[k] = out.size();
@@ -168,10 +185,11 @@ Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layo
       column.var_index >= view->variable_count()) {
     return Status::Error(Code::kCannotChange, "the row has no place for column " + column.name);
   }
-  const std::vector<std::size_t>& offs = view->var_offsets();
+  const std::vector<std::size_t> offs = view->var_offsets();
   const std::size_t mask_bytes = (view->column_count() + 7) / 8;
   RowParts parts;
   parts.head = row.first(offs[0]);
+  parts.values.reserve(view->variable_count());
   for (std::size_t k = 0; k < view->variable_count(); ++k) {
     parts.values.push_back(k == column.var_index ? value.value_or(Bytes())
                                                  : row.subspan(offs[k], offs[k + 1] - offs[k]));

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
+#include "dbengine/base/coding.h"
 #include "dbengine/format/format_layout.h"
 #include "dbengine/base/status.h"
 #include "dbengine/format/table_def.h"
@@ -53,7 +54,7 @@ class RowView {
 
   Bytes bytes() const { return row_; }
   std::size_t column_count() const { return column_count_; }
-  std::size_t variable_count() const { return var_offsets_.empty() ? 0 : var_offsets_.size() - 1; }
+  std::size_t variable_count() const { return var_count_; }
 
   // Whether the column's null-mask bit is set; for a boolean, its value.
   bool Present(const ColumnDef& column) const;
@@ -63,8 +64,9 @@ class RowView {
   Result<std::optional<ByteRange>> Value(const ColumnDef& column) const;
 
   // The variable-offset table resolved to full offsets: entry k is where
-  // slot k starts, entry V the end of the variable data.
-  const std::vector<std::size_t>& var_offsets() const { return var_offsets_; }
+  // slot k starts, entry V the end of the variable data. Empty for a row
+  // parsed without variable columns.
+  std::vector<std::size_t> var_offsets() const;
 
  private:
   RowView(Bytes row, const FormatLayout& layout, std::int64_t page, std::int64_t row_offset)
@@ -80,7 +82,25 @@ class RowView {
   std::size_t column_count_ = 0;
   Bytes null_mask_;
   std::size_t var_table_lowest_ = 0;  // row offset below which variable data must end
-  std::vector<std::size_t> var_offsets_;
+  // The offset table is read where it lies rather than copied out (a row
+  // is parsed for a few columns, many thousand times): whether the row has
+  // one, V, where entry 0 is stored, where V is, and the jump entries that
+  // count. Parse has checked every entry.
+  bool has_var_table_ = false;
+  std::size_t var_count_ = 0;
+  std::size_t var_first_ = 0;
+  std::size_t var_at_ = 0;
+  std::size_t real_jumps_ = 0;
+  // Entry k of the offset table, the jump entries applied (Jet 3).
+  std::size_t VarOffset(std::size_t k) const {
+    const std::size_t w = layout_->row_offset_size;
+    const std::size_t pos = var_first_ - k * w;
+    std::size_t off = w == 1 ? row_[pos] : Load16(&row_[pos]);
+    for (std::size_t m = 0; m < real_jumps_; ++m) {
+      if (row_[var_at_ - 1 - m] <= k) off += 256;
+    }
+    return off;
+  }
 };
 
 // Bytes a fixed-area value of this type occupies (text: its length).

@@ -93,10 +93,16 @@ Result<std::vector<PageNo>> PagesToGiveBack(PageSource& pages, const TableDefini
   return out;
 }
 
-Status PlanIndexPagesFreed(WritePlan& plan, const FormatLayout& layout, const RealIndex& index,
-                           std::span<const PageNo> pages) {
+Status PlanIndexPagesDisowned(WritePlan& plan, const FormatLayout& layout, const RealIndex& index,
+                              std::span<const PageNo> pages) {
   for (PageNo page : pages) {
     AZL_RETURN_IF_ERROR(MarkPage(plan, layout, index.usage_map, page, false, "index usage map"));
+  }
+  return Status::Ok();
+}
+
+Status PlanPagesFreed(WritePlan& plan, const FormatLayout& layout, std::span<const PageNo> pages) {
+  for (PageNo page : pages) {
     AZL_RETURN_IF_ERROR(MarkPage(plan, layout, kGlobalUsageMap, page, true, "global usage map"));
   }
   return Status::Ok();

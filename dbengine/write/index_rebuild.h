@@ -68,11 +68,15 @@ Result<std::vector<PageNo>> PagesToGiveBack(PageSource& pages, const TableDefini
                                             const RealIndex& index,
                                             std::span<const PageNo> in_use);
 
-// Plans giving `pages` back: cleared in the index's usage map, marked free
-// in the global map. REQUIRES: nothing refers to them any more, durably
-// (the rebuild's commit and a sync after it).
-Status PlanIndexPagesFreed(WritePlan& plan, const FormatLayout& layout, const RealIndex& index,
-                           std::span<const PageNo> pages);
+// Giving `pages` back, in two plans written with a sync between: first
+// cleared in the index's usage map, then marked free in the global map. A
+// crash between leaves a page owned by no one (unused, and harmless), never
+// one both free and owned, which the next allocation could hand out while
+// the index's map still claims it. REQUIRES: nothing refers to the pages
+// any more, durably (the rebuild's commit and a sync after it).
+Status PlanIndexPagesDisowned(WritePlan& plan, const FormatLayout& layout, const RealIndex& index,
+                              std::span<const PageNo> pages);
+Status PlanPagesFreed(WritePlan& plan, const FormatLayout& layout, std::span<const PageNo> pages);
 
 }  // namespace azl::jet
 

@@ -95,7 +95,8 @@ Result<RunResult> RunEmptyToNull(OpenTables& db, const std::string& table_name,
   for (const RealIndex* index : covered) {
     auto old = PagesToGiveBack(pages, *def, *index, in_use);
     if (!old.ok()) return old.status();
-    AZL_RETURN_IF_ERROR(PlanIndexPagesFreed(give_back, pages.layout(), *index, *old));
+    AZL_RETURN_IF_ERROR(PlanIndexPagesDisowned(give_back, pages.layout(), *index, *old));
+    AZL_RETURN_IF_ERROR(PlanPagesFreed(give_back, pages.layout(), *old));
     out.given_back.insert(out.given_back.end(), old->begin(), old->end());
   }
   AZL_RETURN_IF_ERROR(give_back.Apply(pages));

@@ -1,6 +1,7 @@
 #include "dbengine/write/index_rekey.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "dbengine/format/index_key.h"
@@ -50,16 +51,26 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                          "index " + name + " does not allow Null in its fields");
   }
 
-  // Entries that keep their key stay in order; the changed ones are sorted
-  // apart and merged in.
+  // Entries that keep their key stay in order, compacted to the front of
+  // `entries` in place; the changed ones are sorted apart and merged in
+  // from the back, so no second array of the whole index is made.
   std::size_t found = 0;
-  std::vector<IndexEntry> kept;
+  std::size_t kept = 0;
+  const auto keep = [&](std::size_t i) {
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
+  };
   std::vector<IndexEntry> changed;
-  kept.reserve(entries.size());
   changed.reserve(expected + targets.null.CountRows(numbers));
+  // Each column's zero-length segment, found once rather than per entry.
+  std::vector<std::optional<std::vector<std::uint8_t>>> zero_lengths;
+  for (const KeyColumn& c : key_columns) {
+    zero_lengths.push_back(ZeroLengthTextSegment(layout, c.ascending));
+  }
   std::vector<bool> from_empty(numbers.size());
   std::vector<bool> from_null(numbers.size());
-  for (IndexEntry& e : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    IndexEntry& e = entries[i];
     const std::uint32_t slot = e.row.Encode();
     const auto empty_row = targets.empty.Row(slot);
     const auto null_row = targets.null.Row(slot);
@@ -72,7 +83,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       any = any || from_empty[k] || from_null[k];
     }
     if (!any) {
-      kept.push_back(std::move(e));
+      keep(i);
       continue;
     }
     found += any_empty ? 1 : 0;
@@ -82,7 +93,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                                       RowName(slot) + ": " +
                                                       split.status().message());
     }
-    std::vector<std::uint8_t> key;
+    SmallBytes key;
     key.reserve(e.key.size());
     bool all_null = true;
     bool any_null = false;
@@ -92,12 +103,12 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       const auto segment = e.key.begin() + static_cast<std::ptrdiff_t>(s.offset);
       const auto segment_end = segment + static_cast<std::ptrdiff_t>(s.length);
       if (!from_empty[k] && !from_null[k]) {
-        key.insert(key.end(), segment, segment_end);
+        key.Append(segment, s.length);
         all_null = all_null && s.null;
         any_null = any_null || s.null;
         continue;
       }
-      const auto zero_length = ZeroLengthTextSegment(layout, key_columns[k].ascending);
+      const auto& zero_length = zero_lengths[k];
       if (!zero_length) {
         return Status::Error(Code::kNotSupported,
                              "index " + name +
@@ -125,7 +136,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                "a key that is Null in only some of them is not known");
     }
     if (!rekeyed) {
-      kept.push_back(std::move(e));
+      keep(i);
       continue;
     }
     e.key = std::move(key);
@@ -135,31 +146,42 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     return Corrupt(-1, -1, "index " + name + " (a row with a zero-length string has no entry)");
   }
   if (changed_out != nullptr) *changed_out = !changed.empty() || dropped != 0;
-  if (changed.empty()) return kept;
-  std::sort(changed.begin(), changed.end(), EntryLess);
-  std::vector<IndexEntry> merged;
-  merged.reserve(kept.size() + changed.size());
-  std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
-             std::make_move_iterator(changed.begin()), std::make_move_iterator(changed.end()),
-             std::back_inserter(merged), EntryLess);
-  kept = std::move(merged);
+  entries.resize(kept);
+  if (changed.empty()) return entries;
+  // Often in order already: in a one-column index the changed entries all
+  // take the same Null key and keep their order of row.
+  if (!std::is_sorted(changed.begin(), changed.end(), EntryLess)) {
+    std::sort(changed.begin(), changed.end(), EntryLess);
+  }
+  // Merged from the largest down into the room after the kept ones: no
+  // two entries are equal (each names its own row).
+  entries.resize(kept + changed.size());
+  std::size_t from_kept = kept;
+  std::size_t from_changed = changed.size();
+  for (std::size_t to = entries.size(); from_changed > 0;) {
+    if (from_kept > 0 && EntryLess(changed[from_changed - 1], entries[from_kept - 1])) {
+      entries[--to] = std::move(entries[--from_kept]);
+    } else {
+      entries[--to] = std::move(changed[--from_changed]);
+    }
+  }
 
   if (index.unique()) {
-    for (std::size_t i = 1; i < kept.size(); ++i) {
-      if (kept[i].key != kept[i - 1].key) continue;
-      auto split = SplitKey(kept[i].key, key_columns, layout);
-      if (!split.ok()) return split.status();
-      const bool all_null = std::all_of(split->begin(), split->end(),
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+      if (entries[i].key != entries[i - 1].key) continue;
+      auto split_again = SplitKey(entries[i].key, key_columns, layout);
+      if (!split_again.ok()) return split_again.status();
+      const bool all_null = std::all_of(split_again->begin(), split_again->end(),
                                         [](const KeySegment& s) { return s.null; });
       if (!all_null) {
         return Status::Error(Code::kCannotChange,
                              "unique index " + name + " would hold the same values twice (" +
-                                 RowName(kept[i - 1].row.Encode()) + " and " +
-                                 RowName(kept[i].row.Encode()) + ")");
+                                 RowName(entries[i - 1].row.Encode()) + " and " +
+                                 RowName(entries[i].row.Encode()) + ")");
       }
     }
   }
-  return kept;
+  return entries;
 }
 
 }  // namespace azl::jet

@@ -62,7 +62,9 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
                               std::vector<PassedOverColumn>& refused) {
   views_.clear();
   index_plans_.clear();
-  give_back_plan_.reset();
+  free_plan_.reset();
+  disowned_view_.reset();
+  disown_plan_.reset();
   give_back_.clear();
   nulled_.clear();
 
@@ -137,13 +139,16 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
   if (!refused.empty()) return Status::Ok();
 
   // Rule 16: the pages no tree reaches once the roots are switched.
-  give_back_plan_ = std::make_unique<WritePlan>(*views_.back());
+  disown_plan_ = std::make_unique<WritePlan>(*views_.back());
   for (const RealIndex* index : covered) {
     auto old = PagesToGiveBack(*views_.back(), table, *index, in_use);
     if (!old.ok()) return old.status();
-    AZL_RETURN_IF_ERROR(PlanIndexPagesFreed(*give_back_plan_, file.layout(), *index, *old));
+    AZL_RETURN_IF_ERROR(PlanIndexPagesDisowned(*disown_plan_, file.layout(), *index, *old));
     give_back_.insert(give_back_.end(), old->begin(), old->end());
   }
+  disowned_view_ = std::make_unique<PlannedPages>(*views_.back(), *disown_plan_);
+  free_plan_ = std::make_unique<WritePlan>(*disowned_view_);
+  AZL_RETURN_IF_ERROR(PlanPagesFreed(*free_plan_, file.layout(), give_back_));
   return Status::Ok();
 }
 
@@ -166,9 +171,12 @@ Status TableNulling::Write(PageFile& file) const {
 }
 
 Status TableNulling::GiveBack(PageFile& file) const {
-  // Rule 16: not synced; the caller's flush makes it durable.
-  if (!give_back_plan_ || give_back_plan_->empty()) return Status::Ok();
-  return give_back_plan_->WriteUncommitted(file);
+  // Rule 16: the indexes let go of the pages, durably, before any is free;
+  // the freeing is not synced (the caller's flush makes it durable).
+  if (!disown_plan_ || disown_plan_->empty()) return Status::Ok();
+  AZL_RETURN_IF_ERROR(disown_plan_->WriteUncommitted(file));
+  AZL_RETURN_IF_ERROR(file.Sync());
+  return free_plan_->WriteUncommitted(file);
 }
 
 }  // namespace azl::jet

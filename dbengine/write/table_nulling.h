@@ -72,8 +72,8 @@ class TableNulling {
   // Writes the change (rules 13-15), syncing after each step.
   // REQUIRES: the file is unchanged since Plan.
   Status Write(PageFile& file) const;
-  // Then gives the pages no tree reaches back (rule 16), unsynced.
-  // REQUIRES: Write succeeded.
+  // Then gives the pages no tree reaches back (rule 16): disowned by their
+  // index and synced, then freed, unsynced. REQUIRES: Write succeeded.
   Status GiveBack(PageFile& file) const;
 
  private:
@@ -93,7 +93,11 @@ class TableNulling {
   std::vector<std::unique_ptr<PlannedPages>> views_;
   // One plan per definition page holding rebuilt indexes' roots.
   std::vector<std::unique_ptr<WritePlan>> index_plans_;
-  std::unique_ptr<WritePlan> give_back_plan_;
+  // Rule 16's two steps: the indexes' usage maps, then (on the view with
+  // them) the global map.
+  std::unique_ptr<WritePlan> disown_plan_;
+  std::unique_ptr<PlannedPages> disowned_view_;
+  std::unique_ptr<WritePlan> free_plan_;
   std::vector<PageNo> give_back_;
 };
 

@@ -87,8 +87,10 @@
 //      (the commit page, one per definition page holding roots), and is
 //      synced. Until it lands the old trees are read, after it the new.
 //  16. Only then are the old trees' pages, and any a cut run left, given
-//      back (cleared in the index's usage map, freed in the global one);
-//      not synced, as in rule 7: lost, they are merely unused.
+//      back: first cleared in the index's usage map, and synced; then
+//      freed in the global one, not synced, as in rule 7. A crash between
+//      or after leaves a page at worst owned by no one (merely unused),
+//      never both free and still named by an index's map.
 //  17. Every run rebuilds, from the rows, each index of the fields it
 //      names whose entries differ from what the rows make of them, and
 //      gives back the index pages no tree reaches: running the command

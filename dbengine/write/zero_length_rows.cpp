@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "dbengine/format/column_type.h"
 #include "dbengine/format/long_value.h"
@@ -122,6 +123,7 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
   std::vector<std::uint8_t> before;
   std::vector<std::size_t> before_end;
   before_end.reserve(rows.size());
+  std::unordered_set<std::uint32_t> tiled;  // pages whose rows were checked to tile them
   for (const ZeroLengthRow& r : rows) {
     auto row = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
     if (!row.ok()) return row.status();
@@ -170,8 +172,14 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
       if (!next.ok()) return next.status();
       rebuilt = std::move(*next);
     }
-    AZL_RETURN_IF_ERROR(
-        ReplaceRow(**image, layout, row->location.page, row->location.row.value(), rebuilt));
+    // The page's rows are checked to tile it once, at its first rebuilt
+    // row: a page holds a hundred rows, and each replacement keeps them
+    // tiled.
+    if (tiled.insert(row->location.page.value()).second) {
+      AZL_RETURN_IF_ERROR(CheckRowTiling(**image, layout, row->location.page));
+    }
+    AZL_RETURN_IF_ERROR(ReplaceTiledRow(**image, layout, row->location.page,
+                                        row->location.row.value(), rebuilt));
   }
 
   // Read back through the plan: what was "" is Null, all else as it was.
