@@ -208,19 +208,23 @@ TEST_P(OfficeEncryptedFileTest, WritesOnlyThePlannedPagesAndReadsBack) {
   }
 }
 
+// The listing of a file image opened read-only with its password.
+Listing TakeImage(const Vec& image, const std::string& name,
+                  const std::optional<std::string>& password) {
+  auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
+                                       WithPassword(password), /*read_only=*/true);
+  if (!state.ok()) throw std::runtime_error(state.status().message());
+  JetDatabase db(*state);
+  return Take(db);
+}
+
 // A write stopped at any page (failed, or lost as in a crash) leaves a file
 // that opens with its password, every field at its old or its new value.
 TEST_P(OfficeEncryptedFileTest, WriteStoppedAtAnyPageLeavesOldOrNewValues) {
   const EncryptedFixture& f = GetParam();
   const Vec bytes = ReadVec(DataFile(f.file));
   const std::string name = std::string("mem:") + f.file;
-  const auto snapshot = [&](const Vec& image) {
-    auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
-                                         WithPassword(f.password), /*read_only=*/true);
-    if (!state.ok()) throw std::runtime_error(state.status().message());
-    JetDatabase db(*state);
-    return Take(db);
-  };
+  const auto snapshot = [&](const Vec& image) { return TakeImage(image, name, f.password); };
   const Listing before = snapshot(bytes);
   for (auto fault : {FaultyFile::Fault::kDrop, FaultyFile::Fault::kFail}) {
     for (std::size_t k = 0;; ++k) {
@@ -268,13 +272,7 @@ TEST_P(OfficeEncryptedFileTest, PowerLossKeepingAnyUnsyncedWritesLeavesOldOrNew)
   const EncryptedFixture& f = GetParam();
   const Vec bytes = ReadVec(DataFile(f.file));
   const std::string name = std::string("mem:") + f.file;
-  const auto snapshot = [&](const Vec& image) {
-    auto state = DatabaseState::OpenFile(std::make_unique<MemoryFile>(image), name,
-                                         WithPassword(f.password), /*read_only=*/true);
-    if (!state.ok()) throw std::runtime_error(state.status().message());
-    JetDatabase db(*state);
-    return Take(db);
-  };
+  const auto snapshot = [&](const Vec& image) { return TakeImage(image, name, f.password); };
   const Listing before = snapshot(bytes);
   MemoryFile memory(bytes);
   auto logged = std::make_unique<FaultyFile>(memory);
