@@ -52,30 +52,11 @@ void ExpectIndexesSound(const std::string& path) {
   testing::ExpectEveryIndexSound(**db);
 }
 
-// The pages the usage maps of the table's indexes name.
-std::set<PageNo> IndexOwnedPages(const std::string& path, const std::string& table) {
-  std::set<PageNo> out;
-  auto db = testing::OpenTables::Open(path);
-  EXPECT_TRUE(db.ok()) << db.status().message();
-  if (!db.ok()) return out;
-  auto def = (*db)->Definition(table);
-  EXPECT_TRUE(def.ok()) << def.status().message();
-  if (!def.ok()) return out;
-  for (const RealIndex& index : def->indexes.real) {
-    auto owned = ReadUsageMap((*db)->pages(), index.usage_map);
-    EXPECT_TRUE(owned.ok()) << owned.status().message();
-    if (owned.ok()) out.insert(owned->begin(), owned->end());
-  }
-  return out;
-}
-
-// No page (of `only`, where given) is both free in the global usage map
-// and owned in the usage map of one of the table's indexes, which would
-// let the next allocation hand out a page an index still claims. A
-// give-back cut short may leave a page owned by no one, never one that is
-// both.
-void ExpectNoPageFreeAndOwned(const std::string& path, const std::string& table,
-                              const std::set<PageNo>* only = nullptr) {
+// No page is both free in the global usage map and owned in the usage map
+// of one of the table's indexes, which would let the next allocation hand
+// out a page an index still claims. A rebuild or a give-back cut short may
+// leave a page owned by no one, never one that is both.
+void ExpectNoPageFreeAndOwned(const std::string& path, const std::string& table) {
   auto db = testing::OpenTables::Open(path);
   ASSERT_TRUE(db.ok()) << db.status().message();
   auto def = (*db)->Definition(table);
@@ -87,7 +68,6 @@ void ExpectNoPageFreeAndOwned(const std::string& path, const std::string& table,
     auto owned = ReadUsageMap((*db)->pages(), index.usage_map);
     ASSERT_TRUE(owned.ok()) << owned.status().message();
     for (PageNo page : *owned) {
-      if (only != nullptr && only->count(page) == 0) continue;
       EXPECT_EQ(free_pages.count(page), 0u)
           << "page " << page.value() << " is free and owned by index " << index.number;
     }
@@ -340,24 +320,17 @@ TEST(EmptyToNullTest, ARunCutAtAnyWriteIsMendedByTheNext) {
 // A power loss at any point of a run and its flush: of the page writes
 // since the last sync, any subset may have reached the disk. Whatever the
 // disk holds then opens with each value "" or Null, and the next run over
-// the same fields leaves no zero-length string and every index sound; no
-// page of the old trees is on that disk both free and owned by an index
-// (the give-back disowns before it frees), and no page at all once mended.
+// the same fields leaves no zero-length string and every index sound. No
+// page is on that disk, or on the mended one, both free and owned by an
+// index: new pages are used in the global map, durably, before an index's
+// map claims them, and old ones are disowned, durably, before they are
+// freed.
 TEST(EmptyToNullTest, APowerLossAnywhereIsMendedByTheNextRun) {
   constexpr char kPath[] = "/db/people.mdb";
   const std::string original =
       azl::testing::ReadFileBytes(DataFile("generated/empty-indexed-jet4.mdb"));
   const std::vector<std::uint8_t> bytes(original.begin(), original.end());
   const std::vector<std::string> fields{"First", "Last", "City", "Code", "Notes"};
-  std::set<PageNo> old_pages;  // what the indexes own before the run
-  {
-    azl::testing::ScratchDir dir;
-    const std::string path = (dir.path() / "people.mdb").string();
-    azl::testing::WriteFileBytes(path, original);
-    old_pages = IndexOwnedPages(path, "People");
-    ASSERT_FALSE(old_pages.empty());
-  }
-
   MemoryFile memory(bytes);
   auto logged = std::make_unique<FaultyFile>(memory);
   FaultyFile& log = *logged;
@@ -367,9 +340,10 @@ TEST(EmptyToNullTest, APowerLossAnywhereIsMendedByTheNextRun) {
     JetDatabase db(*state);
     db.FindTableDef("People")->EmptyToNull(fields, false);
     db.Flush();
-    // Rows, new pages, their usage-map bits, the switch, the old pages
-    // disowned by their index, the flush.
-    EXPECT_LE(log.syncs(), 6u);
+    // Rows, new pages, their bits in the global map, their bits in the
+    // indexes' maps, the switch, the old pages disowned by their index, the
+    // flush.
+    EXPECT_LE(log.syncs(), 7u);
 
     std::mt19937 random(20261213);
     for (std::size_t point = 0; point <= log.log_size(); ++point) {
@@ -380,7 +354,7 @@ TEST(EmptyToNullTest, APowerLossAnywhereIsMendedByTheNextRun) {
         azl::testing::ScratchDir dir;
         const std::string path = (dir.path() / "people.mdb").string();
         azl::testing::WriteFileBytes(path, std::string(image.begin(), image.end()));
-        ExpectNoPageFreeAndOwned(path, "People", &old_pages);
+        ExpectNoPageFreeAndOwned(path, "People");
         MemoryEnv env;
         env.AddFolder("/db");
         env.AddFile(kPath, image);

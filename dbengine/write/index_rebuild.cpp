@@ -24,25 +24,30 @@ DefinitionPlace PlaceInDefinition(const TableDefinition& table, std::size_t offs
           kDefinitionPageHeader + (offset - page_size) % per_page};
 }
 
-Result<IndexRebuild> PlanIndexRebuild(WritePlan& plan, PageSource& base,
-                                      const TableDefinition& table, const RealIndex& index,
-                                      std::span<const IndexEntry> entries,
-                                      const TextCodec& codec) {
-  const FormatLayout& layout = base.layout();
-  const std::string name = table.indexes.NameOf(index.number);
+namespace {
+
+// Where the index's root number lies in the definition, which must be one
+// page: the switch is a single page write.
+Result<DefinitionPlace> RootPlace(const TableDefinition& table, const RealIndex& index,
+                                  const FormatLayout& layout) {
   const DefinitionPlace at = PlaceInDefinition(table, index.root_offset, layout.page_size);
   const DefinitionPlace end = PlaceInDefinition(table, index.root_offset + 3, layout.page_size);
   if (at.page.is_none() || end.page != at.page) {
     return Status::Error(Code::kCannotChange,
-                         "the root of index " + name + " is split across two pages of the table's "
-                         "definition; compact the database in Access first");
+                         "the root of index " + table.indexes.NameOf(index.number) +
+                             " is split across two pages of the table's definition; compact "
+                             "the database in Access first");
   }
-  if (plan.commit_page() && *plan.commit_page() != at.page) {
-    return Status::Error(Code::kCannotChange,
-                         "index " + name + " is defined on another page than the indexes "
-                         "changed with it");
-  }
+  return at;
+}
 
+}  // namespace
+
+Result<IndexRebuild> PlanIndexPagesPlaced(WritePlan& plan, const FormatLayout& layout,
+                                          const TableDefinition& table, const RealIndex& index,
+                                          std::span<const IndexEntry> entries) {
+  auto at = RootPlace(table, index, layout);
+  if (!at.ok()) return at.status();
   const PageNo first(plan.page_count());
   auto built = BuildIndexPages(entries, table.page, first, layout);
   if (!built.ok()) return built.status();
@@ -51,28 +56,64 @@ Result<IndexRebuild> PlanIndexRebuild(WritePlan& plan, PageSource& base,
   for (PageImage& image : built->pages) out.pages.push_back(plan.Append(std::move(image)));
   for (PageNo page : out.pages) {
     AZL_RETURN_IF_ERROR(MarkPage(plan, layout, kGlobalUsageMap, page, false, "global usage map"));
+  }
+  return out;
+}
+
+Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinition& table,
+                         const RealIndex& index, const IndexRebuild& placed,
+                         std::span<const IndexEntry> entries, const TextCodec& codec) {
+  const FormatLayout& layout = base.layout();
+  const std::string name = table.indexes.NameOf(index.number);
+  auto at = RootPlace(table, index, layout);
+  if (!at.ok()) return at.status();
+  if (plan.commit_page() && *plan.commit_page() != at->page) {
+    return Status::Error(Code::kCannotChange,
+                         "index " + name + " is defined on another page than the indexes "
+                         "changed with it");
+  }
+  for (PageNo page : placed.pages) {
     AZL_RETURN_IF_ERROR(MarkPage(plan, layout, index.usage_map, page, true, "index usage map"));
   }
-  auto definition = plan.Edit(at.page);
+  auto definition = plan.Edit(at->page);
   if (!definition.ok()) return definition.status();
-  Store32(&(**definition)[at.offset], out.root.value());
-  plan.SetCommitPage(at.page);
+  Store32(&(**definition)[at->offset], placed.root.value());
+  plan.SetCommitPage(at->page);
 
   // Read back: the definition names the new root, the tree holds `entries`.
   PlannedPages planned(base, plan);
   auto reread = ReadTableDefinition(planned, table.page, codec);
   if (!reread.ok()) return reread.status();
   if (index.number >= reread->indexes.real.size() ||
-      reread->indexes.real[index.number].root != out.root) {
+      reread->indexes.real[index.number].root != placed.root) {
     return Status::Error(Code::kInternal, "the planned definition does not name the new root of " +
                                               name);
   }
-  auto tree = ReadIndexTree(planned, table.page, out.root);
+  auto tree = ReadIndexTree(planned, table.page, placed.root);
   if (!tree.ok()) return tree.status();
   if (!std::equal(tree->entries.begin(), tree->entries.end(), entries.begin(), entries.end())) {
     return Status::Error(Code::kInternal, "the planned index " + name + " does not read back");
   }
-  return out;
+  return Status::Ok();
+}
+
+Result<IndexRebuild> PlanIndexRebuild(WritePlan& plan, PageSource& base,
+                                      const TableDefinition& table, const RealIndex& index,
+                                      std::span<const IndexEntry> entries,
+                                      const TextCodec& codec) {
+  // Both halves in one plan: checked up front so that a refused index adds
+  // no pages to it.
+  auto at = RootPlace(table, index, base.layout());
+  if (!at.ok()) return at.status();
+  if (plan.commit_page() && *plan.commit_page() != at->page) {
+    return Status::Error(Code::kCannotChange,
+                         "index " + table.indexes.NameOf(index.number) +
+                             " is defined on another page than the indexes changed with it");
+  }
+  auto placed = PlanIndexPagesPlaced(plan, base.layout(), table, index, entries);
+  if (!placed.ok()) return placed.status();
+  AZL_RETURN_IF_ERROR(PlanIndexSwitched(plan, base, table, index, *placed, entries, codec));
+  return placed;
 }
 
 Result<std::vector<PageNo>> PagesToGiveBack(PageSource& pages, const TableDefinition& table,

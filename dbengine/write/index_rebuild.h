@@ -2,7 +2,8 @@
 //
 // The new tree (index_build.h) goes to new pages at the end of the file.
 // Before anything refers to them, each is marked used in the global usage
-// map and owned in the index's own usage map; then the root page number in
+// map and owned in the index's own usage map (the global map first, durably,
+// where the caller splits the rebuild in two); then the root page number in
 // the table definition is switched to the new root: the definition page
 // holding it is the plan's commit page (write_plan.h rules 2 and 3). Until
 // it lands, readers see the old tree, whole; after, the new one, whole.
@@ -41,7 +42,24 @@ struct IndexRebuild {
   std::vector<PageNo> pages;   // the new tree's pages
 };
 
-// Plans `index` of `table` written anew holding `entries` (in order). The
+// A rebuild in two halves, for a caller that syncs between them: first the
+// new tree appended and marked used in the global usage map; then, in a
+// plan built on the first, the pages marked owned in the index's usage map
+// and the root switched (the definition page is that plan's commit page),
+// read back as PlanIndexRebuild does. A crash between the two leaves pages
+// used by no one, never pages free in the global map that an index's map
+// claims. Each fails as PlanIndexRebuild does.
+// REQUIRES (PlanIndexSwitched): plan is built on `base`, which holds the
+// placed pages; table was read from the file under it.
+Result<IndexRebuild> PlanIndexPagesPlaced(WritePlan& plan, const FormatLayout& layout,
+                                          const TableDefinition& table, const RealIndex& index,
+                                          std::span<const IndexEntry> entries);
+Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinition& table,
+                         const RealIndex& index, const IndexRebuild& placed,
+                         std::span<const IndexEntry> entries, const TextCodec& codec);
+
+// Plans `index` of `table` written anew holding `entries` (in order), both
+// halves above in one plan. The
 // plan's commit page becomes the definition page that holds the index's
 // root number; several indexes may be rebuilt in one plan when their root
 // numbers share that page. The result is read back through the plan: the

@@ -115,26 +115,40 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
   }
   if (!refused.empty()) return Status::Ok();
 
-  // Rules 14 and 15: one plan per definition page holding rebuilt roots,
-  // each built on the pages the ones before it leave.
+  // Rules 14 and 15: per definition page holding rebuilt roots, one plan
+  // placing the new trees (appended, used in the global map) and one on top
+  // of it owning them in the indexes' maps and switching the roots, each
+  // group built on the pages the ones before it leave.
   std::stable_sort(rebuilds.begin(), rebuilds.end(), [](const Rebuild& a, const Rebuild& b) {
     return a.definition_page < b.definition_page;
   });
   for (std::size_t i = 0; i < rebuilds.size();) {
-    auto plan = std::make_unique<WritePlan>(*views_.back());
+    auto placing = std::make_unique<WritePlan>(*views_.back());
+    std::vector<std::pair<const Rebuild*, IndexRebuild>> placed;
     const PageNo page = rebuilds[i].definition_page;
     for (; i < rebuilds.size() && rebuilds[i].definition_page == page; ++i) {
-      auto built = PlanIndexRebuild(*plan, *views_.back(), table, *rebuilds[i].index,
-                                    rebuilds[i].entries, codec);
+      auto built = PlanIndexPagesPlaced(*placing, file.layout(), table, *rebuilds[i].index,
+                                        rebuilds[i].entries);
       if (!built.ok()) {
         if (!IndexRefuses(built.status())) return built.status();
         Refuse(*rebuilds[i].index, columns, built.status(), refused);
         continue;
       }
       in_use.insert(in_use.end(), built->pages.begin(), built->pages.end());
+      placed.emplace_back(&rebuilds[i], std::move(*built));
     }
-    views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *plan));
-    index_plans_.push_back(std::move(plan));
+    views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *placing));
+    auto switching = std::make_unique<WritePlan>(*views_.back());
+    for (const auto& [rebuild, built] : placed) {
+      const Status switched = PlanIndexSwitched(*switching, *views_.back(), table, *rebuild->index,
+                                                built, rebuild->entries, codec);
+      if (!switched.ok()) {
+        if (!IndexRefuses(switched)) return switched;
+        Refuse(*rebuild->index, columns, switched, refused);
+      }
+    }
+    views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *switching));
+    index_plans_.push_back({std::move(placing), std::move(switching)});
   }
   if (!refused.empty()) return Status::Ok();
 
@@ -157,14 +171,19 @@ Status TableNulling::Write(PageFile& file) const {
     AZL_RETURN_IF_ERROR(rows_->WriteUncommitted(file));  // rule 13
     AZL_RETURN_IF_ERROR(file.Sync());
   }
-  for (const auto& plan : index_plans_) {
-    if (plan->HasNewPages()) {  // rule 14
-      AZL_RETURN_IF_ERROR(plan->WriteNewPages(file));
+  for (const IndexPlans& plans : index_plans_) {
+    // Rule 14: the new pages, then their marks in the global map, each
+    // synced before the indexes' maps claim them: a page an index owns is
+    // never free in the global map, whatever part of this lands.
+    if (plans.placing->HasNewPages()) {
+      AZL_RETURN_IF_ERROR(plans.placing->WriteNewPages(file));
       AZL_RETURN_IF_ERROR(file.Sync());
     }
-    AZL_RETURN_IF_ERROR(plan->WriteExistingUncommitted(file));
+    AZL_RETURN_IF_ERROR(plans.placing->WriteExistingUncommitted(file));
     AZL_RETURN_IF_ERROR(file.Sync());
-    AZL_RETURN_IF_ERROR(plan->WriteCommit(file));  // rule 15
+    AZL_RETURN_IF_ERROR(plans.switching->WriteExistingUncommitted(file));
+    if (plans.switching->NeedsSyncBeforeCommit()) AZL_RETURN_IF_ERROR(file.Sync());
+    AZL_RETURN_IF_ERROR(plans.switching->WriteCommit(file));  // rule 15
     AZL_RETURN_IF_ERROR(file.Sync());
   }
   return Status::Ok();

@@ -91,8 +91,14 @@ class TableNulling {
   // The views each later plan is built on: the file with the rows' plan,
   // then each index plan, laid over it.
   std::vector<std::unique_ptr<PlannedPages>> views_;
-  // One plan per definition page holding rebuilt indexes' roots.
-  std::vector<std::unique_ptr<WritePlan>> index_plans_;
+  // Per definition page holding rebuilt indexes' roots: the new trees'
+  // pages placed and used in the global map, then (on the view with them)
+  // owned in the indexes' maps with the roots switched.
+  struct IndexPlans {
+    std::unique_ptr<WritePlan> placing;
+    std::unique_ptr<WritePlan> switching;
+  };
+  std::vector<IndexPlans> index_plans_;
   // Rule 16's two steps: the indexes' usage maps, then (on the view with
   // them) the global map.
   std::unique_ptr<WritePlan> disown_plan_;

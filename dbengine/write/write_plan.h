@@ -79,10 +79,14 @@
 //      every index still holding the zero-length key: a run over the same
 //      fields finds those rows Null and re-keys their entries.
 //  14. Each index holding a changed field is built anew on new pages,
-//      appended, and synced; then the usage-map bits that own them, and
-//      synced again (rule 6). Nothing refers to the new tree yet; a crash
-//      leaves pages that only the index's usage map names, which the next
-//      run gives back.
+//      appended, and synced; then marked used in the global usage map, and
+//      synced; only then marked owned in the index's usage map, and synced
+//      again (rule 6). Nothing refers to the new tree yet. A crash before
+//      the index's map is written leaves pages used by no one (merely
+//      unused, as in rule 16); after it, pages that only the index's usage
+//      map names, which the next run gives back. A page is never free in
+//      the global map while an index's map claims it, where the next
+//      allocation could hand it out again.
 //  15. The table definition's page switches the indexes to their new roots
 //      (the commit page, one per definition page holding roots), and is
 //      synced. Until it lands the old trees are read, after it the new.
