@@ -6,6 +6,21 @@
 namespace azl::jet {
 
 Result<IndexTree> ReadIndexTree(PageSource& pages, PageNo table, PageNo root) {
+  std::vector<std::size_t> leaf_begin;
+  std::vector<IndexEntry> entries;
+  auto tree = ReadIndexTree(pages, table, root, [&](IndexPage& leaf) {
+    leaf_begin.push_back(entries.size());
+    for (IndexEntry& e : leaf.entries) entries.push_back(std::move(e));
+    return Status::Ok();
+  });
+  if (!tree.ok()) return tree.status();
+  tree->leaf_begin = std::move(leaf_begin);
+  tree->entries = std::move(entries);
+  return tree;
+}
+
+Result<IndexTree> ReadIndexTree(PageSource& pages, PageNo table, PageNo root,
+                                const IndexLeafVisitor& visit) {
   IndexTree tree;
   tree.root = root;
   std::unordered_set<std::uint32_t> seen;
@@ -31,8 +46,7 @@ Result<IndexTree> ReadIndexTree(PageSource& pages, PageNo table, PageNo root) {
       tree.leaves.push_back(number);
       tree.leaf_prev.push_back(page->prev);
       tree.leaf_next.push_back(page->next);
-      tree.leaf_begin.push_back(tree.entries.size());
-      for (IndexEntry& e : page->entries) tree.entries.push_back(std::move(e));
+      AZL_RETURN_IF_ERROR(visit(*page));
       continue;
     }
     if (page->entries.empty() && page->tail.is_none()) {

@@ -15,6 +15,7 @@
 #define AZLEDIT_DBENGINE_FORMAT_INDEX_TREE_H_
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "dbengine/base/status.h"
@@ -43,6 +44,17 @@ struct IndexTree {
 // Reads the index whose root is `root`, of the table whose first definition
 // page is `table`.
 Result<IndexTree> ReadIndexTree(PageSource& pages, PageNo table, PageNo root);
+
+// Takes each leaf page as the walk decodes it, in key order; its entries may
+// be moved from. A status that is not ok ends the walk with it.
+using IndexLeafVisitor = std::function<Status(IndexPage& leaf)>;
+
+// The same walk with the same checks, but each leaf goes to `visit` instead
+// of into the tree, so a caller that only compares or counts entries never
+// holds them all: the tree given back has its pages, nodes and leaf links,
+// and no `entries` or `leaf_begin`.
+Result<IndexTree> ReadIndexTree(PageSource& pages, PageNo table, PageNo root,
+                                const IndexLeafVisitor& visit);
 
 }  // namespace azl::jet
 

@@ -59,6 +59,40 @@ TEST(IndexTreeTest, ReadsEveryLeafEntryInKeyOrder) {
   EXPECT_EQ(tree->leaf_begin, (std::vector<std::size_t>{0, 2}));
 }
 
+// Handing the leaves to a visitor walks the same pages in the same order and
+// keeps no entries; a visitor's error ends the walk at that leaf.
+TEST(IndexTreeTest, VisitorTakesEachLeafInKeyOrder) {
+  TestDatabase db(kJet4Layout);
+  db.Add(LeafPage({Leaf(1), Leaf(2)}));
+  db.Add(LeafPage({Leaf(3), Leaf(4)}));
+  db.Add(NodePage({Child(2, 3)}, 4));
+  auto pages = db.Open();
+  ASSERT_TRUE(pages);
+  std::vector<PageNo> leaves;
+  std::vector<IndexEntry> seen;
+  auto tree = ReadIndexTree(*pages, PageNo(kTable), PageNo(5), [&](IndexPage& leaf) {
+    leaves.push_back(leaf.number);
+    seen.insert(seen.end(), leaf.entries.begin(), leaf.entries.end());
+    return Status::Ok();
+  });
+  ASSERT_TRUE(tree.ok()) << tree.status().message();
+  EXPECT_EQ(seen, (std::vector<IndexEntry>{Leaf(1), Leaf(2), Leaf(3), Leaf(4)}));
+  EXPECT_EQ(leaves, (std::vector<PageNo>{PageNo(3), PageNo(4)}));
+  EXPECT_EQ(tree->leaves, leaves);
+  EXPECT_EQ(tree->pages, (std::vector<PageNo>{PageNo(5), PageNo(3), PageNo(4)}));
+  EXPECT_TRUE(tree->entries.empty());
+  EXPECT_TRUE(tree->leaf_begin.empty());
+
+  int visits = 0;
+  auto stopped = ReadIndexTree(*pages, PageNo(kTable), PageNo(5), [&](IndexPage&) {
+    ++visits;
+    return Status::Error(Code::kInternal, "stop here");
+  });
+  ASSERT_FALSE(stopped.ok());
+  EXPECT_EQ(stopped.status().message(), "stop here");
+  EXPECT_EQ(visits, 1);
+}
+
 struct TreeDamage {
   const char* name;
   std::function<std::uint32_t(TestDatabase&)> build;  // adds pages, returns the root

@@ -89,9 +89,20 @@ Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinitio
     return Status::Error(Code::kInternal, "the planned definition does not name the new root of " +
                                               name);
   }
-  auto tree = ReadIndexTree(planned, table.page, placed.root);
+  // Each leaf is compared as it is decoded, so the tree read back is never
+  // held whole; every page is still read and checked as any tree is, and
+  // damage found later in the walk is reported before a difference.
+  std::size_t next = 0;
+  bool same = true;
+  auto tree = ReadIndexTree(planned, table.page, placed.root, [&](IndexPage& leaf) {
+    for (const IndexEntry& e : leaf.entries) {
+      same = same && next < entries.size() && e == entries[next];
+      ++next;
+    }
+    return Status::Ok();
+  });
   if (!tree.ok()) return tree.status();
-  if (!std::equal(tree->entries.begin(), tree->entries.end(), entries.begin(), entries.end())) {
+  if (!same || next != entries.size()) {
     return Status::Error(Code::kInternal, "the planned index " + name + " does not read back");
   }
   return Status::Ok();
