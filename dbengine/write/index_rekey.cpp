@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dbengine/format/index_key.h"
 
@@ -12,6 +13,35 @@ namespace {
 std::string RowName(std::uint32_t slot) {
   const RowPointer p = RowPointer::Decode(slot);
   return "row " + std::to_string(p.row.value()) + " of page " + std::to_string(p.page.value());
+}
+
+// Sorts entries that come as a few ascending runs: the changed entries of
+// an index keep the order of their old keys within each group of columns
+// re-keyed alike, so a run per group. Adjacent runs are merged pairwise
+// until one is left; input in no order at all falls back to a plain sort.
+// No two entries are equal (each names its own row), so the result is the
+// one order whichever way it is reached.
+void SortRuns(std::vector<IndexEntry>& entries) {
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (EntryLess(entries[i], entries[i - 1])) bounds.push_back(i);
+  }
+  if (bounds.size() == 1) return;
+  if (bounds.size() > 64) {
+    std::sort(entries.begin(), entries.end(), EntryLess);
+    return;
+  }
+  bounds.push_back(entries.size());
+  const auto at = [&](std::size_t i) { return entries.begin() + static_cast<std::ptrdiff_t>(i); };
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged{0};
+    for (std::size_t r = 0; r + 2 < bounds.size(); r += 2) {
+      std::inplace_merge(at(bounds[r]), at(bounds[r + 1]), at(bounds[r + 2]), EntryLess);
+      merged.push_back(bounds[r + 2]);
+    }
+    if (merged.back() != entries.size()) merged.push_back(entries.size());
+    bounds = std::move(merged);
+  }
 }
 
 }  // namespace
@@ -150,9 +180,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   if (changed.empty()) return entries;
   // Often in order already: in a one-column index the changed entries all
   // take the same Null key and keep their order of row.
-  if (!std::is_sorted(changed.begin(), changed.end(), EntryLess)) {
-    std::sort(changed.begin(), changed.end(), EntryLess);
-  }
+  SortRuns(changed);
   // Merged from the largest down into the room after the kept ones: no
   // two entries are equal (each names its own row).
   entries.resize(kept + changed.size());

@@ -116,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
                   {Entry(Key({kEmptyUp, kEmptyDown}), 2), Entry(Key({kXUp, kXDown}), 1)},
                   Empty({{Slot(2), {kA, kB}}}),
                   {Entry(Key({kNullUp, kNullDown}), 2), Entry(Key({kXUp, kXDown}), 1)}},
+        // Re-keyed entries out of order among themselves: row 3, Null in
+        // A already, takes the Null of B and passes row 2, whose A became
+        // Null; the changed entries come as two runs merged into one order.
+        RekeyCase{"ChangedEntriesPassOneAnother",
+                  {{kA, false}, {kB, true}},
+                  0,
+                  {Entry(Key({kXDown, kEmptyUp}), 1), Entry(Key({kEmptyDown, kXUp}), 2),
+                   Entry(Key({kNullDown, kEmptyUp}), 3)},
+                  Empty({{Slot(1), {kB}}, {Slot(2), {kA}}, {Slot(3), {kB}}}),
+                  {Entry(Key({kXDown, kNullUp}), 1), Entry(Key({kNullDown, kNullUp}), 3),
+                   Entry(Key({kNullDown, kXUp}), 2)}},
         // A unique index holds several Nulls.
         RekeyCase{"UniqueTakesSeveralNulls",
                   {{kA, true}},
