@@ -96,7 +96,9 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
 
   const Bytes mask = image.subspan(l.mask, l.mask_size);
   std::size_t marked = 0;
-  for (std::uint8_t b : mask) marked += static_cast<std::size_t>(std::popcount(b));
+  for (std::uint8_t b : mask) {
+    if (b != 0) marked += static_cast<std::size_t>(std::popcount(b));  // most bytes are zero
+  }
   out.entries.reserve(marked);
 
   Bytes prefix;
