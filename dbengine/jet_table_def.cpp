@@ -13,6 +13,17 @@
 
 namespace azl::jet {
 
+namespace {
+
+// A field a write names, gone from the table since the listing the user
+// chose it from.
+Status FieldGone(const std::string& field, const std::string& table) {
+  return Status::Error(Code::kGone, "since it was listed, another program removed or renamed "
+                                    "the field '" + field + "' of table '" + table + "'");
+}
+
+}  // namespace
+
 Result<std::vector<ColumnSetting>> ColumnSettings(DatabaseState& state, std::size_t table,
                                                   const std::vector<FieldWrite>& writes) {
   auto def = state.Definition(table);
@@ -52,9 +63,7 @@ Result<std::pair<std::size_t, std::vector<FieldWrite>>> FindAgain(DatabaseState&
   for (const auto& [name, value] : named.fields) {
     const ColumnDef* column = (*def)->FindColumn(name);
     if (column == nullptr) {
-      return Status::Error(Code::kGone, "since it was listed, another program removed or "
-                                        "renamed the field '" + name + "' of table '" +
-                                        named.table + "'");
+      return FieldGone(name, named.table);
     }
     if (!HasAllowZeroLength({column->name, FieldTypeOf(column->type), column->calculated()})) {
       return Status::Error(Code::kInvalidArgument,
@@ -227,10 +236,7 @@ EmptyToNullResult JetTableDef::ConvertEmptyToNull(const std::vector<std::size_t>
   for (const std::string& name : names) {
     const ColumnDef* column = def.FindColumn(name);
     if (column == nullptr) {
-      Raise(Status::Error(Code::kGone, "since it was listed, another program removed or "
-                                       "renamed the field '" + name + "' of table '" + name_ +
-                                       "'"),
-            *state_);
+      Raise(FieldGone(name, name_), *state_);
     }
     columns.push_back(column);
   }
