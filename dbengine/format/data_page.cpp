@@ -259,6 +259,54 @@ Status ReplaceTiledRow(PageImage& page, const FormatLayout& layout, PageNo numbe
   return Status::Ok();
 }
 
+Status ReplaceTiledRows(PageImage& page, const FormatLayout& layout, PageNo number,
+                        std::span<const RowReplacement> rows) {
+  if (rows.empty()) return Status::Ok();
+  const std::uint16_t count = RowCount(page, layout);
+  bool grows = false;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    if (rows[j].row >= count) return Corrupt(number.value(), -1, "row number");
+    assert(j == 0 || rows[j - 1].row < rows[j].row);
+    const auto [start, end] = RowExtentOf(page, layout, rows[j].row);
+    grows = grows || rows[j].bytes.size() > end - start;
+  }
+  if (grows) {
+    for (const RowReplacement& r : rows) {
+      AZL_RETURN_IF_ERROR(ReplaceTiledRow(page, layout, number, r.row, r.bytes));
+    }
+    return Status::Ok();
+  }
+  // From the first replaced row down the page: each row ends where the one
+  // above it began (its old start, read before that row moved) and moves
+  // toward the page end by what the replacements above it gave back.
+  std::size_t first = rows.front().row;
+  std::size_t above_start = first == 0 ? layout.page_size : RowExtentOf(page, layout, first - 1).start;
+  std::size_t shift = 0;
+  std::size_t next = 0;
+  for (std::size_t i = first; i < count; ++i) {
+    const std::uint16_t e = EntryAt(page, layout, i);
+    const std::size_t start = e & kRowOffsetMask;
+    const std::size_t end = above_start;
+    above_start = start;
+    std::size_t new_start;
+    if (next < rows.size() && rows[next].row == i) {
+      const Bytes bytes = rows[next++].bytes;
+      new_start = end + shift - bytes.size();
+      std::memcpy(&page[new_start], bytes.data(), bytes.size());
+      shift += (end - start) - bytes.size();
+    } else {
+      if (shift == 0) continue;
+      new_start = start + shift;
+      std::memmove(&page[new_start], &page[start], end - start);
+    }
+    SetEntry(page, layout, i,
+             static_cast<std::uint16_t>((e & ~kRowOffsetMask) | static_cast<std::uint16_t>(new_start)));
+  }
+  std::memset(&page[above_start], 0, shift);
+  AddToFreeSpace(page, static_cast<std::ptrdiff_t>(shift));
+  return Status::Ok();
+}
+
 Status DeleteRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row) {
   AZL_RETURN_IF_ERROR(CheckTiling(page, layout, number));
   if (row >= RowCount(page, layout)) return Corrupt(number.value(), -1, "row number");

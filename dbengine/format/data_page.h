@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "dbengine/base/byte_reader.h"
 #include "dbengine/format/format_layout.h"
@@ -188,6 +189,21 @@ Status ReplaceRow(PageImage& page, const FormatLayout& layout, PageNo number, st
 Status CheckRowTiling(const PageImage& page, const FormatLayout& layout, PageNo number);
 Status ReplaceTiledRow(PageImage& page, const FormatLayout& layout, PageNo number, std::size_t row,
                        Bytes bytes);
+
+// Several rows of one page replaced at once: the rows below each move
+// once, by what the replacements above them gave back, rather than once
+// per replacement. The bytes the rows no longer cover (next to the row
+// table) are zeroed. Same rows, entries and free space as ReplaceTiledRow
+// for each in turn; a replacement longer than its row makes it fall back
+// to exactly that. REQUIRES: the check passed on the page, and only these
+// edits changed it since; rows ascending, each once; no replacement's
+// bytes lie within the page.
+struct RowReplacement {
+  std::size_t row = 0;
+  Bytes bytes;
+};
+Status ReplaceTiledRows(PageImage& page, const FormatLayout& layout, PageNo number,
+                        std::span<const RowReplacement> rows);
 
 // Marks row `row` deleted the way Access does (flags 0xC000, length 0) and
 // moves the rows below it up over its bytes.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "dbengine/testing/test_pages.h"
 
 namespace azl::jet {
@@ -144,6 +148,56 @@ TEST(DataPageTest, RowCountIsCheckedAgainstThePageAndTheOneByteRowNumber) {
     auto page = DataPage::Parse(std::make_shared<PageImage>(image), PageNo(3), *c.layout);
     EXPECT_EQ(page.ok(), c.ok);
   }
+}
+
+// Several rows replaced in one pass: the same rows, entries and free space
+// as replacing them one at a time, the bytes given back zeroed; a
+// replacement that grows falls back to one at a time. Flags (a deleted
+// row among them) are kept.
+TEST(DataPageTest, RowsReplacedInOnePassMatchOneAtATime) {
+  using ByteVec = testing::ByteVec;
+  const FormatLayout& layout = kJet4Layout;
+  const std::vector<TestRow> rows = {{ByteVec(40, 0xA0)}, {ByteVec(30, 0xA1)},
+                                     {ByteVec(0), kRowDeleted | kRowOverflow},
+                                     {ByteVec(25, 0xA3)}, {ByteVec(50, 0xA4)}};
+  const ByteVec shorter(10, 0xB0), same(25, 0xB3), empty, longer(60, 0xB4);
+  struct Case {
+    const char* name;
+    std::vector<RowReplacement> replacements;
+  };
+  const Case cases[] = {
+      {"the first row shrinks", {{0, shorter}}},
+      {"the last row shrinks", {{4, shorter}}},
+      {"several shrink or keep their size", {{0, shorter}, {1, empty}, {3, same}, {4, shorter}}},
+      {"one grows", {{1, shorter}, {4, longer}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteVec one_at_a_time = DataPageImage(layout, 7, rows);
+    ByteVec one_pass = one_at_a_time;
+    for (const RowReplacement& r : c.replacements) {
+      ASSERT_TRUE(ReplaceRow(one_at_a_time, layout, PageNo(3), r.row, r.bytes).ok());
+    }
+    ASSERT_TRUE(CheckRowTiling(one_pass, layout, PageNo(3)).ok());
+    ASSERT_TRUE(ReplaceTiledRows(one_pass, layout, PageNo(3), c.replacements).ok());
+    ASSERT_TRUE(CheckRowTiling(one_pass, layout, PageNo(3)).ok());
+    // Header and row table alike; the rows' bytes alike from the lowest
+    // row to the page end; below that, zeros in the one pass.
+    const std::size_t table_end = layout.data_row_table + 2 * rows.size();
+    EXPECT_EQ(ByteVec(one_pass.begin(), one_pass.begin() + table_end),
+              ByteVec(one_at_a_time.begin(), one_at_a_time.begin() + table_end));
+    const std::size_t low = RowExtentOf(one_pass, layout, rows.size() - 1).start;
+    EXPECT_EQ(ByteVec(one_pass.begin() + low, one_pass.end()),
+              ByteVec(one_at_a_time.begin() + low, one_at_a_time.end()));
+    const std::size_t old_low = RowExtentOf(DataPageImage(layout, 7, rows), layout, rows.size() - 1).start;
+    if (std::string(c.name) != "one grows") {
+      EXPECT_TRUE(std::all_of(one_pass.begin() + old_low, one_pass.begin() + low,
+                              [](std::uint8_t b) { return b == 0; }));
+    }
+  }
+  ByteVec page = DataPageImage(layout, 7, rows);
+  const std::vector<RowReplacement> past_the_end = {{5, shorter}};
+  EXPECT_EQ(ReplaceTiledRows(page, layout, PageNo(3), past_the_end).code(), Code::kCorruption);
 }
 
 }  // namespace

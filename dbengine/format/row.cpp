@@ -205,4 +205,84 @@ Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layo
   return EncodeRow(layout, parts, min_length);
 }
 
+Status AppendRowWithNulls(const RowView& row, const FormatLayout& layout,
+                          std::span<const ColumnDef* const> nulled,
+                          std::span<const ColumnDef* const> dropped_columns,
+                          std::vector<std::uint8_t>& out) {
+  const Bytes bytes = row.bytes();
+  const std::size_t v = row.variable_count();
+  // The variable slots whose bytes go: at most 256 columns have a bit.
+  std::uint64_t dropped[4] = {0, 0, 0, 0};
+  for (const ColumnDef* c : nulled) {
+    if (c->number >= row.column_count()) {
+      return Status::Error(Code::kCannotChange, "the row has no place for column " + c->name);
+    }
+  }
+  for (const ColumnDef* c : dropped_columns) {
+    if (c->fixed() || static_cast<std::size_t>(c->var_index) >= v || c->var_index >= 256) {
+      return Status::Error(Code::kCannotChange, "the row has no place for column " + c->name);
+    }
+    dropped[c->var_index / 64] |= std::uint64_t{1} << (c->var_index % 64);
+  }
+  const auto is_dropped = [&](std::size_t k) {
+    return k < 256 && (dropped[k / 64] >> (k % 64) & 1) != 0;
+  };
+  const std::size_t mask_bytes = (row.column_count() + 7) / 8;
+  const Bytes old_mask = bytes.last(mask_bytes);
+
+  if (layout.row_jump_table) {
+    RowParts parts;
+    parts.head = bytes.first(row.var_offset(0));
+    parts.values.reserve(v);
+    for (std::size_t k = 0; k < v; ++k) {
+      const std::size_t start = row.var_offset(k);
+      parts.values.push_back(is_dropped(k) ? Bytes()
+                                           : bytes.subspan(start, row.var_offset(k + 1) - start));
+    }
+    std::vector<std::uint8_t> mask(old_mask.begin(), old_mask.end());
+    for (const ColumnDef* c : nulled) {
+      mask[c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
+    }
+    parts.null_mask = mask;
+    auto encoded = EncodeRow(layout, parts, 0);
+    if (!encoded.ok()) return encoded.status();
+    out.insert(out.end(), encoded->begin(), encoded->end());
+    return Status::Ok();
+  }
+
+  // Head, the values kept, then the offsets (entry V, the end of data,
+  // first), V and the mask: EncodeRow's layout with no padding.
+  const std::size_t w = layout.row_offset_size;
+  const std::size_t head = row.var_offset(0);
+  out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
+  std::size_t removed = 0;
+  std::size_t kept_to = head;  // old offset up to which bytes are copied
+  for (std::size_t k = 0; k < v; ++k) {
+    if (!is_dropped(k)) continue;
+    const std::size_t start = row.var_offset(k);
+    const std::size_t end = row.var_offset(k + 1);
+    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kept_to),
+               bytes.begin() + static_cast<std::ptrdiff_t>(start));
+    removed += end - start;
+    kept_to = end;
+  }
+  const std::size_t data_end = row.var_offset(v);
+  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kept_to),
+             bytes.begin() + static_cast<std::ptrdiff_t>(data_end));
+  // Slot k's new offset: its old one less the bytes dropped before it.
+  // Walked from V down, as the table is stored.
+  std::size_t dropped_below = removed;
+  for (std::size_t k = v + 1; k-- > 0;) {
+    if (k < v && is_dropped(k)) dropped_below -= row.var_offset(k + 1) - row.var_offset(k);
+    AppendWord(out, w, row.var_offset(k) - dropped_below);
+  }
+  AppendWord(out, w, v);
+  const std::size_t mask_at = out.size();
+  out.insert(out.end(), old_mask.begin(), old_mask.end());
+  for (const ColumnDef* c : nulled) {
+    out[mask_at + c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
+  }
+  return Status::Ok();
+}
+
 }  // namespace azl::jet

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "dbengine/base/byte_reader.h"
@@ -67,6 +68,9 @@ class RowView {
   // slot k starts, entry V the end of the variable data. Empty for a row
   // parsed without variable columns.
   std::vector<std::size_t> var_offsets() const;
+  // Entry k of that table, 0 <= k <= variable_count().
+  // REQUIRES: the row was parsed with variable columns.
+  std::size_t var_offset(std::size_t k) const { return VarOffset(k); }
 
  private:
   RowView(Bytes row, const FormatLayout& layout, std::int64_t page, std::int64_t row_offset)
@@ -132,6 +136,20 @@ Result<std::vector<std::uint8_t>> RebuildRow(Bytes row, const FormatLayout& layo
                                              const ColumnDef& column,
                                              std::optional<Bytes> value,
                                              std::size_t min_length);
+
+// Appends to `out` the row `row` with the null-mask bits of `nulled`
+// cleared and the bytes of `dropped` (variable columns among them) taken
+// out: the same bytes as clearing those bits and then RebuildRow with no
+// value for each dropped column in turn, built in one pass. Rows of a
+// format without jump tables are laid out directly; Jet 3's go through
+// EncodeRow. Fails with kCannotChange where the row has no place for a
+// column.
+// REQUIRES: row was parsed with variable columns; `dropped` is not empty
+// and every dropped column is among `nulled`.
+Status AppendRowWithNulls(const RowView& row, const FormatLayout& layout,
+                          std::span<const ColumnDef* const> nulled,
+                          std::span<const ColumnDef* const> dropped,
+                          std::vector<std::uint8_t>& out);
 
 }  // namespace azl::jet
 

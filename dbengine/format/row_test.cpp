@@ -193,6 +193,59 @@ TEST(RowEncodeTest, RowsOfEveryLengthReadBack) {
   }
 }
 
+// Nulling several columns in one pass gives the bytes of clearing their
+// bits and rebuilding the row once per dropped column: rows of both
+// formats, short and across 256-byte boundaries (Jet 3's jump tables),
+// with padding before the offsets, dropping one value or several.
+TEST(RowEncodeTest, NullsInOnePassMatchOneRebuildPerColumn) {
+  const ByteVec mask = {0x1F};
+  const ColumnDef text1 = Variable(1, kColText, 0);
+  const ColumnDef memo2 = Variable(2, kColMemo, 1);
+  const ColumnDef text3 = Variable(3, kColText, 2);
+  const ColumnDef memo4 = Variable(4, kColMemo, 3);
+  struct Case {
+    const char* name;
+    std::vector<const ColumnDef*> nulled;
+    std::vector<const ColumnDef*> dropped;
+  };
+  const Case cases[] = {
+      {"one memo", {&memo2}, {&memo2}},
+      {"the last memo with a text", {&text3, &memo4}, {&memo4}},
+      {"both memos and a text", {&text1, &memo2, &memo4}, {&memo2, &memo4}},
+  };
+  for (const FormatLayout* layout : {&kJet3Layout, &kJet4Layout}) {
+    const ByteVec head = layout->row_count_size == 1 ? ByteVec{5, 0xAA} : ByteVec{5, 0, 0xAA};
+    for (std::size_t big : {0u, 230u, 250u, 600u}) {
+      for (std::size_t pad : {0u, 30u}) {
+        const ByteVec t1(big, 0x11), m2(12, 0x22), t3(2, 0x33), m4(12, 0x44);
+        RowParts parts{Bytes(head), {Bytes(t1), Bytes(m2), Bytes(t3), Bytes(m4)}, Bytes(mask)};
+        auto natural = EncodeRow(*layout, parts, 0);
+        ASSERT_TRUE(natural.ok());
+        auto row = EncodeRow(*layout, parts, natural->size() + pad);
+        ASSERT_TRUE(row.ok());
+        auto view = RowView::Parse(*row, *layout, true);
+        ASSERT_TRUE(view.ok());
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::string(c.name) + ", page size " + std::to_string(layout->page_size) +
+                       ", value " + std::to_string(big) + ", padding " + std::to_string(pad));
+          ByteVec expected = *row;
+          for (const ColumnDef* n : c.nulled) {
+            expected[expected.size() - 1] &= static_cast<std::uint8_t>(~(1u << n->number));
+          }
+          for (const ColumnDef* d : c.dropped) {
+            auto next = RebuildRow(expected, *layout, *d, std::nullopt, 0);
+            ASSERT_TRUE(next.ok()) << next.status().message();
+            expected = *next;
+          }
+          ByteVec out = {0x99};  // appended after what is there
+          ASSERT_TRUE(AppendRowWithNulls(*view, *layout, c.nulled, c.dropped, out).ok());
+          EXPECT_EQ(ByteVec(out.begin() + 1, out.end()), expected);
+        }
+      }
+    }
+  }
+}
+
 TEST(RowTest, DamagedRowsAreRejected) {
   struct Case {
     const char* name;

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <utility>
 
+#include "dbengine/base/coding.h"
 #include "dbengine/format/column_type.h"
 #include "dbengine/format/long_value.h"
 #include "dbengine/format/row.h"
@@ -23,21 +24,18 @@ bool Changed(const ZeroLengthRow& row, const ColumnDef& column) {
 }
 
 // The long-value rows a memo's header names, which nothing refers to once
-// the header is gone. An inline value has none.
-Status FreeLongValueRows(WritePlan& plan, PageSource& base, const RowData& row,
-                         const ColumnDef& column, const FormatLayout& layout) {
-  auto view = RowView::Parse(row.bytes(), layout, true, row.location.page.value(),
-                             row.location.offset);
-  if (!view.ok()) return view.status();
-  auto range = view->Value(column);
+// the header is gone. An inline value has none. `view` is the row as it
+// lies at `row_offset` of row `row` of `page`.
+Status FreeLongValueRows(WritePlan& plan, PageSource& base, const RowView& view, PageNo page,
+                         RowNo row, std::size_t row_offset, const ColumnDef& column) {
+  auto range = view.Value(column);
   if (!range.ok()) return range.status();
   if (!*range || (*range)->length < kLongValueHeaderSize) {
-    return Corrupt(row.location.page.value(), row.location.offset, "memo value header");
+    return Corrupt(page.value(), static_cast<std::int64_t>(row_offset), "memo value header");
   }
-  const Bytes data = row.bytes().subspan((*range)->offset, (*range)->length);
+  const Bytes data = view.bytes().subspan((*range)->offset, (*range)->length);
   if (LongValueHeader::Decode(data).kind == kLongValueInline) return Status::Ok();
-  auto value = ReadLongValue(base, data, row.location.page, row.location.row,
-                             row.location.offset + (*range)->offset);
+  auto value = ReadLongValue(base, data, page, row, row_offset + (*range)->offset);
   if (!value.ok()) return value.status();
   for (const LongValuePiece& p : value->pieces) plan.FreeAfterCommit(RowPointer{p.page, p.row});
   return Status::Ok();
@@ -112,85 +110,170 @@ Result<bool> ReadsAsMeant(Bytes before, Bytes after, const TableDefinition& tabl
   return true;
 }
 
-}  // namespace
+// A shortcut to the same answer for a row whose only change is its bits:
+// every byte as before but the null mask, and the mask as before with
+// exactly the changed columns' bits, set before, now clear. A row with
+// the same bytes reads the same, and a clear bit reads Null. False says
+// only that the shortcut does not apply.
+bool OnlyBitsCleared(Bytes before, Bytes after, const FormatLayout& layout,
+                     const ZeroLengthRow& row) {
+  const std::size_t count_size = layout.row_count_size;
+  if (before.size() != after.size() || before.size() < count_size) return false;
+  const std::size_t columns = count_size == 1 ? before[0] : Load16(before.data());
+  const std::size_t mask_bytes = (columns + 7) / 8;
+  if (before.size() < count_size + mask_bytes) return false;
+  const std::size_t mask_at = before.size() - mask_bytes;
+  if (!std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(mask_at),
+                  after.begin())) {
+    return false;
+  }
+  std::uint8_t expected[32];  // 256 columns at most
+  if (mask_bytes > sizeof expected) return false;
+  std::copy(before.begin() + static_cast<std::ptrdiff_t>(mask_at), before.end(), expected);
+  for (const ColumnDef* c : row.columns) {
+    const auto bit = static_cast<std::uint8_t>(1u << (c->number % 8));
+    if (c->number >= columns || (expected[c->number / 8] & bit) == 0) return false;
+    expected[c->number / 8] &= static_cast<std::uint8_t>(~bit);
+  }
+  return std::equal(expected, expected + mask_bytes,
+                    after.begin() + static_cast<std::ptrdiff_t>(mask_at));
+}
 
-Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
-                            std::span<const ZeroLengthRow> rows) {
-  const FormatLayout& layout = base.layout();
-  // Every row's bytes before its edit, for the read-back: one buffer for
-  // them all (a table may have 100,000 rows to change), each row's end
-  // beside it.
-  std::vector<std::uint8_t> before;
-  std::vector<std::size_t> before_end;
-  before_end.reserve(rows.size());
-  std::unordered_set<std::uint32_t> tiled;  // pages whose rows were checked to tile them
-  for (const ZeroLengthRow& r : rows) {
-    auto row = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
-    if (!row.ok()) return row.status();
-    before.insert(before.end(), row->bytes().begin(), row->bytes().end());
-    before_end.push_back(before.size());
+// A row to change, by where its bytes are.
+struct Target {
+  PageNo page;
+  std::size_t row;
+  std::size_t index;  // into the rows given
+};
 
-    // The row's bytes as the plan has them now (an earlier row on the same
-    // page may have moved them).
-    auto image = plan.Edit(row->location.page);
-    if (!image.ok()) return image.status();
-    auto page = DataPage::ParseBorrowed(**image, row->location.page, layout);
-    if (!page.ok()) return page.status();
-    auto slot = page->Slot(row->location.row.value());
-    if (!slot.ok()) return slot.status();
-    std::uint8_t* const bytes = (*image)->data() + slot->start;
-    auto view = RowView::Parse(Bytes(bytes, slot->length), layout, table.has_variable_columns(),
-                               row->location.page.value(), slot->start);
-    if (!view.ok()) return view.status();
-    const std::size_t mask = slot->length - (view->column_count() + 7) / 8;
-    bool memo = false;
-    for (const ColumnDef* c : r.columns) {
-      if (!view->Present(*c)) {
-        return Corrupt(row->location.page.value(), slot->start, "row (changed meanwhile)");
-      }
-      memo = memo || c->type == kColMemo;
+// The rows in order of page and row: each page is edited, and read back,
+// once. Rows behind an overflow pointer are found where they lie.
+Result<std::vector<Target>> TargetsByPage(PageSource& base, std::span<const ZeroLengthRow> rows) {
+  std::vector<Target> targets;
+  targets.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RowLocation& at = rows[i].location;
+    if (!at.via_overflow) {
+      targets.push_back({at.slot_page, at.slot_row.value(), i});
+      continue;
     }
-    // Text only: the bits are cleared where they are, the row's size kept.
-    if (!memo) {
+    auto row = ReadRowBySlot(base, at.slot_page, at.slot_row, "table row");
+    if (!row.ok()) return row.status();
+    targets.push_back({row->location.page, row->location.row.value(), i});
+  }
+  const auto before = [](const Target& a, const Target& b) {
+    return a.page.value() != b.page.value() ? a.page.value() < b.page.value() : a.row < b.row;
+  };
+  if (!std::is_sorted(targets.begin(), targets.end(), before)) {
+    std::stable_sort(targets.begin(), targets.end(), before);
+  }
+  return targets;
+}
+
+// Plans one page's rows: text values by their bits where they lie; rows
+// with a memo rebuilt without it and put back in one pass over the page.
+Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
+                std::span<const ZeroLengthRow> rows, std::span<const Target> targets) {
+  const FormatLayout& layout = base.layout();
+  const PageNo number = targets.front().page;
+  auto image = plan.Edit(number);
+  if (!image.ok()) return image.status();
+  PageImage& page_image = **image;
+  auto page = DataPage::ParseBorrowed(page_image, number, layout);
+  if (!page.ok()) return page.status();
+  std::vector<std::uint8_t> rebuilt;       // the rebuilt rows, one after another
+  std::vector<std::pair<std::size_t, std::size_t>> rebuilt_rows;  // row, end in `rebuilt`
+  std::vector<const ColumnDef*> memos;
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    const ZeroLengthRow& r = rows[targets[t].index];
+    const std::size_t row_number = targets[t].row;
+    auto slot = page->Slot(row_number);
+    if (!slot.ok()) return slot.status();
+    std::uint8_t* const bytes = page_image.data() + slot->start;
+    auto view = RowView::Parse(Bytes(bytes, slot->length), layout, table.has_variable_columns(),
+                               number.value(), slot->start);
+    if (!view.ok()) return view.status();
+    // A row met twice (two pointers to one row) would be changed twice.
+    const bool again = t > 0 && targets[t - 1].row == row_number;
+    memos.clear();
+    for (const ColumnDef* c : r.columns) {
+      if (again || !view->Present(*c)) {
+        return Corrupt(number.value(), slot->start, "row (changed meanwhile)");
+      }
+      if (c->type == kColMemo) memos.push_back(c);
+    }
+    if (memos.empty()) {
+      // Text only: the bits are cleared where they are, the row's size kept.
+      const std::size_t mask = slot->length - (view->column_count() + 7) / 8;
       for (const ColumnDef* c : r.columns) {
         bytes[mask + c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
       }
       continue;
     }
-    // With a memo: the row rebuilt without each memo's value, then put back
-    // in its slot.
-    std::vector<std::uint8_t> rebuilt(bytes, bytes + slot->length);
-    for (const ColumnDef* c : r.columns) {
-      if (c->type != kColMemo) {
-        rebuilt[mask + c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
-      }
+    for (const ColumnDef* c : memos) {
+      AZL_RETURN_IF_ERROR(FreeLongValueRows(plan, base, *view, number, RowNo(static_cast<std::uint8_t>(row_number)),
+                                            slot->start, *c));
     }
-    for (const ColumnDef* c : r.columns) {
-      if (c->type != kColMemo) continue;
-      AZL_RETURN_IF_ERROR(FreeLongValueRows(plan, base, *row, *c, layout));
-      auto next = RebuildRow(rebuilt, layout, *c, std::nullopt, 0);
-      if (!next.ok()) return next.status();
-      rebuilt = std::move(*next);
-    }
-    // The page's rows are checked to tile it once, at its first rebuilt
-    // row: a page holds a hundred rows, and each replacement keeps them
-    // tiled.
-    if (tiled.insert(row->location.page.value()).second) {
-      AZL_RETURN_IF_ERROR(CheckRowTiling(**image, layout, row->location.page));
-    }
-    AZL_RETURN_IF_ERROR(ReplaceTiledRow(**image, layout, row->location.page,
-                                        row->location.row.value(), rebuilt));
+    AZL_RETURN_IF_ERROR(AppendRowWithNulls(*view, layout, r.columns, memos, rebuilt));
+    rebuilt_rows.emplace_back(row_number, rebuilt.size());
   }
+  if (rebuilt_rows.empty()) return Status::Ok();
+  // The page's rows are checked to tile it once; the replacement keeps
+  // them tiled.
+  AZL_RETURN_IF_ERROR(CheckRowTiling(page_image, layout, number));
+  std::vector<RowReplacement> replacements;
+  replacements.reserve(rebuilt_rows.size());
+  std::size_t from = 0;
+  for (const auto& [row_number, end] : rebuilt_rows) {
+    replacements.push_back({row_number, Bytes(rebuilt.data() + from, end - from)});
+    from = end;
+  }
+  return ReplaceTiledRows(page_image, layout, number, replacements);
+}
 
-  // Read back through the plan: what was "" is Null, all else as it was.
-  PlannedPages planned(base, plan);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ZeroLengthRow& r = rows[i];
-    auto row = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
-    if (!row.ok()) return row.status();
-    const std::size_t start = i == 0 ? 0 : before_end[i - 1];
-    const Bytes was(before.data() + start, before_end[i] - start);
-    auto agrees = ReadsAsMeant(was, row->bytes(), table, layout, r);
+// Reads one page's changed rows back through the plan, each against its
+// bytes before.
+Status ReadPageBack(PageSource& base, PageSource& planned, const TableDefinition& table,
+                    std::span<const ZeroLengthRow> rows, std::span<const Target> targets) {
+  const FormatLayout& layout = base.layout();
+  const PageNo number = targets.front().page;
+  auto old_image = base.Read(number);
+  if (!old_image.ok()) return old_image.status();
+  auto old_page = DataPage::Parse(*old_image, number, layout);
+  if (!old_page.ok()) return old_page.status();
+  auto new_image = planned.Read(number);
+  if (!new_image.ok()) return new_image.status();
+  auto new_page = DataPage::Parse(*new_image, number, layout);
+  if (!new_page.ok()) return new_page.status();
+  for (const Target& t : targets) {
+    const ZeroLengthRow& r = rows[t.index];
+    // A row in its own slot, before and after, is read from the two pages
+    // at hand; any other (behind a pointer, or a slot whose flags say
+    // otherwise now) goes the reader's whole way from its slot.
+    Bytes was;
+    Bytes is;
+    std::optional<RowData> was_row;
+    std::optional<RowData> is_row;
+    auto old_slot = old_page->Slot(t.row);
+    auto new_slot = new_page->Slot(t.row);
+    const auto plain = [](const Result<RowSlot>& s) {
+      return s.ok() && !s->deleted() && !s->overflow();
+    };
+    if (!r.location.via_overflow && plain(old_slot) && plain(new_slot)) {
+      was = old_page->RowBytes(*old_slot);
+      is = new_page->RowBytes(*new_slot);
+    } else {
+      auto before = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
+      if (!before.ok()) return before.status();
+      auto after = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
+      if (!after.ok()) return after.status();
+      was_row = std::move(*before);
+      is_row = std::move(*after);
+      was = was_row->bytes();
+      is = is_row->bytes();
+    }
+    if (OnlyBitsCleared(was, is, layout, r)) continue;
+    auto agrees = ReadsAsMeant(was, is, table, layout, r);
     if (!agrees.ok()) return agrees.status();
     if (!*agrees) {
       return Status::Error(Code::kInternal, "the planned " + RowName(r.location) +
@@ -198,6 +281,34 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
     }
   }
   return Status::Ok();
+}
+
+// Calls `each` with every run of targets on one page.
+template <typename Each>
+Status ForEachPage(std::span<const Target> targets, Each each) {
+  for (std::size_t i = 0; i < targets.size();) {
+    std::size_t j = i + 1;
+    while (j < targets.size() && targets[j].page == targets[i].page) ++j;
+    AZL_RETURN_IF_ERROR(each(targets.subspan(i, j - i)));
+    i = j;
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
+                            std::span<const ZeroLengthRow> rows) {
+  auto targets = TargetsByPage(base, rows);
+  if (!targets.ok()) return targets.status();
+  AZL_RETURN_IF_ERROR(ForEachPage(*targets, [&](std::span<const Target> page) {
+    return PlanPage(plan, base, table, rows, page);
+  }));
+  // Read back through the plan: what was "" is Null, all else as it was.
+  PlannedPages planned(base, plan);
+  return ForEachPage(*targets, [&](std::span<const Target> page) {
+    return ReadPageBack(base, planned, table, rows, page);
+  });
 }
 
 }  // namespace azl::jet
