@@ -1,6 +1,7 @@
 #include "dbengine/format/row.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "dbengine/base/coding.h"
 
@@ -251,36 +252,40 @@ Status AppendRowWithNulls(const RowView& row, const FormatLayout& layout,
   }
 
   // Head, the values kept, then the offsets (entry V, the end of data,
-  // first), V and the mask: EncodeRow's layout with no padding.
+  // first), V and the mask: EncodeRow's layout with no padding, written
+  // straight into its room.
   const std::size_t w = layout.row_offset_size;
-  const std::size_t head = row.var_offset(0);
-  out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
   std::size_t removed = 0;
-  std::size_t kept_to = head;  // old offset up to which bytes are copied
   for (std::size_t k = 0; k < v; ++k) {
-    if (!is_dropped(k)) continue;
-    const std::size_t start = row.var_offset(k);
-    const std::size_t end = row.var_offset(k + 1);
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kept_to),
-               bytes.begin() + static_cast<std::ptrdiff_t>(start));
-    removed += end - start;
-    kept_to = end;
+    if (is_dropped(k)) removed += row.var_offset(k + 1) - row.var_offset(k);
   }
   const std::size_t data_end = row.var_offset(v);
-  out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(kept_to),
-             bytes.begin() + static_cast<std::ptrdiff_t>(data_end));
+  const std::size_t at = out.size();
+  out.resize(at + data_end - removed + (v + 2) * w + mask_bytes);
+  std::uint8_t* o = out.data() + at;
+  const auto put_word = [&](std::size_t value) {
+    *o++ = static_cast<std::uint8_t>(value);
+    if (w == 2) *o++ = static_cast<std::uint8_t>(value >> 8);
+  };
+  std::size_t kept_to = 0;  // old offset up to which bytes are copied
+  for (std::size_t k = 0; k <= v; ++k) {
+    if (k < v && !is_dropped(k)) continue;
+    const std::size_t start = row.var_offset(k);
+    std::memcpy(o, bytes.data() + kept_to, start - kept_to);
+    o += start - kept_to;
+    kept_to = k < v ? row.var_offset(k + 1) : start;
+  }
   // Slot k's new offset: its old one less the bytes dropped before it.
   // Walked from V down, as the table is stored.
   std::size_t dropped_below = removed;
   for (std::size_t k = v + 1; k-- > 0;) {
     if (k < v && is_dropped(k)) dropped_below -= row.var_offset(k + 1) - row.var_offset(k);
-    AppendWord(out, w, row.var_offset(k) - dropped_below);
+    put_word(row.var_offset(k) - dropped_below);
   }
-  AppendWord(out, w, v);
-  const std::size_t mask_at = out.size();
-  out.insert(out.end(), old_mask.begin(), old_mask.end());
+  put_word(v);
+  std::memcpy(o, old_mask.data(), mask_bytes);
   for (const ColumnDef* c : nulled) {
-    out[mask_at + c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
+    o[c->number / 8] &= static_cast<std::uint8_t>(~(1u << (c->number % 8)));
   }
   return Status::Ok();
 }

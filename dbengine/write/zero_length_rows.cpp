@@ -231,15 +231,28 @@ Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
   return ReplaceTiledRows(page_image, layout, number, replacements);
 }
 
-// Reads one page's changed rows back through the plan, each against its
-// bytes before.
-Status ReadPageBack(PageSource& base, PageSource& planned, const TableDefinition& table,
+// Whether the row reads back through the plan as meant against its bytes
+// before.
+Status CheckReadBack(Bytes was, Bytes is, const TableDefinition& table, const FormatLayout& layout,
+                     const ZeroLengthRow& r) {
+  if (OnlyBitsCleared(was, is, layout, r)) return Status::Ok();
+  auto agrees = ReadsAsMeant(was, is, table, layout, r);
+  if (!agrees.ok()) return agrees.status();
+  if (!*agrees) {
+    return Status::Error(Code::kInternal,
+                         "the planned " + RowName(r.location) + " does not read back as meant");
+  }
+  return Status::Ok();
+}
+
+// Reads a page's changed rows back through the plan, each against its
+// bytes on `old_image`, the page before. Rows behind a pointer are left to
+// ReadBackBehindPointer.
+Status ReadPageBack(const PageRef& old_image, PageSource& planned, const TableDefinition& table,
                     std::span<const ZeroLengthRow> rows, std::span<const Target> targets) {
-  const FormatLayout& layout = base.layout();
+  const FormatLayout& layout = planned.layout();
   const PageNo number = targets.front().page;
-  auto old_image = base.Read(number);
-  if (!old_image.ok()) return old_image.status();
-  auto old_page = DataPage::Parse(*old_image, number, layout);
+  auto old_page = DataPage::Parse(old_image, number, layout);
   if (!old_page.ok()) return old_page.status();
   auto new_image = planned.Read(number);
   if (!new_image.ok()) return new_image.status();
@@ -247,40 +260,36 @@ Status ReadPageBack(PageSource& base, PageSource& planned, const TableDefinition
   if (!new_page.ok()) return new_page.status();
   for (const Target& t : targets) {
     const ZeroLengthRow& r = rows[t.index];
-    // A row in its own slot, before and after, is read from the two pages
-    // at hand; any other (behind a pointer, or a slot whose flags say
-    // otherwise now) goes the reader's whole way from its slot.
-    Bytes was;
-    Bytes is;
-    std::optional<RowData> was_row;
-    std::optional<RowData> is_row;
+    if (r.location.via_overflow) continue;
+    // A row in its own slot before and after is read from the two pages
+    // at hand; one whose slot's flags say otherwise now goes the reader's
+    // whole way from its slot.
     auto old_slot = old_page->Slot(t.row);
+    if (!old_slot.ok()) return old_slot.status();
     auto new_slot = new_page->Slot(t.row);
-    const auto plain = [](const Result<RowSlot>& s) {
-      return s.ok() && !s->deleted() && !s->overflow();
-    };
-    if (!r.location.via_overflow && plain(old_slot) && plain(new_slot)) {
-      was = old_page->RowBytes(*old_slot);
-      is = new_page->RowBytes(*new_slot);
-    } else {
-      auto before = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
-      if (!before.ok()) return before.status();
-      auto after = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
-      if (!after.ok()) return after.status();
-      was_row = std::move(*before);
-      is_row = std::move(*after);
-      was = was_row->bytes();
-      is = is_row->bytes();
+    if (new_slot.ok() && !new_slot->deleted() && !new_slot->overflow()) {
+      AZL_RETURN_IF_ERROR(CheckReadBack(old_page->RowBytes(*old_slot),
+                                        new_page->RowBytes(*new_slot), table, layout, r));
+      continue;
     }
-    if (OnlyBitsCleared(was, is, layout, r)) continue;
-    auto agrees = ReadsAsMeant(was, is, table, layout, r);
-    if (!agrees.ok()) return agrees.status();
-    if (!*agrees) {
-      return Status::Error(Code::kInternal, "the planned " + RowName(r.location) +
-                                                " does not read back as meant");
-    }
+    auto after = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
+    if (!after.ok()) return after.status();
+    AZL_RETURN_IF_ERROR(
+        CheckReadBack(old_page->RowBytes(*old_slot), after->bytes(), table, layout, r));
   }
   return Status::Ok();
+}
+
+// Reads a row behind an overflow pointer back through the plan, from its
+// slot: once every page is edited, since its slot and its bytes may be on
+// two of them.
+Status ReadBackBehindPointer(PageSource& base, PageSource& planned, const TableDefinition& table,
+                             const ZeroLengthRow& r) {
+  auto before = ReadRowBySlot(base, r.location.slot_page, r.location.slot_row, "table row");
+  if (!before.ok()) return before.status();
+  auto after = ReadRowBySlot(planned, r.location.slot_page, r.location.slot_row, "table row");
+  if (!after.ok()) return after.status();
+  return CheckReadBack(before->bytes(), after->bytes(), table, base.layout(), r);
 }
 
 // Calls `each` with every run of targets on one page.
@@ -301,14 +310,19 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
                             std::span<const ZeroLengthRow> rows) {
   auto targets = TargetsByPage(base, rows);
   if (!targets.ok()) return targets.status();
-  AZL_RETURN_IF_ERROR(ForEachPage(*targets, [&](std::span<const Target> page) {
-    return PlanPage(plan, base, table, rows, page);
-  }));
-  // Read back through the plan: what was "" is Null, all else as it was.
+  // Each page planned and then read back through the plan (what was "" is
+  // Null, all else as it was) against its image before, read once.
   PlannedPages planned(base, plan);
-  return ForEachPage(*targets, [&](std::span<const Target> page) {
-    return ReadPageBack(base, planned, table, rows, page);
-  });
+  AZL_RETURN_IF_ERROR(ForEachPage(*targets, [&](std::span<const Target> page) -> Status {
+    auto old_image = base.Read(page.front().page);
+    if (!old_image.ok()) return old_image.status();
+    AZL_RETURN_IF_ERROR(PlanPage(plan, base, table, rows, page));
+    return ReadPageBack(*old_image, planned, table, rows, page);
+  }));
+  for (const ZeroLengthRow& r : rows) {
+    if (r.location.via_overflow) AZL_RETURN_IF_ERROR(ReadBackBehindPointer(base, planned, table, r));
+  }
+  return Status::Ok();
 }
 
 }  // namespace azl::jet
