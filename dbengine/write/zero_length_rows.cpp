@@ -10,17 +10,13 @@
 #include "dbengine/format/long_value.h"
 #include "dbengine/format/row.h"
 #include "dbengine/format/row_walk.h"
+#include "dbengine/write/nulled_row_check.h"
 
 namespace azl::jet {
 namespace {
 
 std::string RowName(const RowLocation& at) {
   return "row " + std::to_string(at.slot_row.value()) + " of page " + std::to_string(at.slot_page.value());
-}
-
-bool Changed(const ZeroLengthRow& row, const ColumnDef& column) {
-  return std::any_of(row.columns.begin(), row.columns.end(),
-                     [&](const ColumnDef* c) { return c->number == column.number; });
 }
 
 // The long-value rows a memo's header names, which nothing refers to once
@@ -80,64 +76,6 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
 }
 
 namespace {
-
-// Whether two readings of a row agree on every column but the changed
-// ones, which must read Null in the second.
-Result<bool> ReadsAsMeant(Bytes before, Bytes after, const TableDefinition& table,
-                          const FormatLayout& layout, const ZeroLengthRow& row) {
-  const bool has_variable = table.has_variable_columns();
-  auto old_view = RowView::Parse(before, layout, has_variable);
-  if (!old_view.ok()) return old_view.status();
-  auto new_view = RowView::Parse(after, layout, has_variable);
-  if (!new_view.ok()) return new_view.status();
-  for (const ColumnDef& c : table.columns) {
-    auto old_value = old_view->Value(c);
-    auto new_value = new_view->Value(c);
-    if (!old_value.ok()) return old_value.status();
-    if (!new_value.ok()) return new_value.status();
-    if (Changed(row, c)) {
-      if (*new_value || new_view->Present(c)) return false;
-      continue;
-    }
-    if (old_view->Present(c) != new_view->Present(c) || old_value->has_value() != new_value->has_value()) {
-      return false;
-    }
-    if (!*old_value) continue;
-    const Bytes a = before.subspan((*old_value)->offset, (*old_value)->length);
-    const Bytes b = after.subspan((*new_value)->offset, (*new_value)->length);
-    if (!std::equal(a.begin(), a.end(), b.begin(), b.end())) return false;
-  }
-  return true;
-}
-
-// A shortcut to the same answer for a row whose only change is its bits:
-// every byte as before but the null mask, and the mask as before with
-// exactly the changed columns' bits, set before, now clear. A row with
-// the same bytes reads the same, and a clear bit reads Null. False says
-// only that the shortcut does not apply.
-bool OnlyBitsCleared(Bytes before, Bytes after, const FormatLayout& layout,
-                     const ZeroLengthRow& row) {
-  const std::size_t count_size = layout.row_count_size;
-  if (before.size() != after.size() || before.size() < count_size) return false;
-  const std::size_t columns = count_size == 1 ? before[0] : Load16(before.data());
-  const std::size_t mask_bytes = (columns + 7) / 8;
-  if (before.size() < count_size + mask_bytes) return false;
-  const std::size_t mask_at = before.size() - mask_bytes;
-  if (!std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(mask_at),
-                  after.begin())) {
-    return false;
-  }
-  std::uint8_t expected[32];  // 256 columns at most
-  if (mask_bytes > sizeof expected) return false;
-  std::copy(before.begin() + static_cast<std::ptrdiff_t>(mask_at), before.end(), expected);
-  for (const ColumnDef* c : row.columns) {
-    const auto bit = static_cast<std::uint8_t>(1u << (c->number % 8));
-    if (c->number >= columns || (expected[c->number / 8] & bit) == 0) return false;
-    expected[c->number / 8] &= static_cast<std::uint8_t>(~bit);
-  }
-  return std::equal(expected, expected + mask_bytes,
-                    after.begin() + static_cast<std::ptrdiff_t>(mask_at));
-}
 
 // A row to change, by where its bytes are.
 struct Target {
@@ -235,8 +173,7 @@ Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
 // before.
 Status CheckReadBack(Bytes was, Bytes is, const TableDefinition& table, const FormatLayout& layout,
                      const ZeroLengthRow& r) {
-  if (OnlyBitsCleared(was, is, layout, r)) return Status::Ok();
-  auto agrees = ReadsAsMeant(was, is, table, layout, r);
+  auto agrees = ReadsAsNulled(was, is, table, layout, r.columns);
   if (!agrees.ok()) return agrees.status();
   if (!*agrees) {
     return Status::Error(Code::kInternal,
