@@ -24,8 +24,6 @@
 #ifndef AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
 #define AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
 
-#include <cstddef>
-#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -35,41 +33,10 @@
 #include "dbengine/format/table_def.h"
 #include "dbengine/format/text.h"
 #include "dbengine/write/index_rekey.h"
+#include "dbengine/write/row_column_list.h"
 #include "dbengine/write/write_plan.h"
 
 namespace azl::jet {
-
-// The chosen columns of one row that hold "": a few in nearly every row,
-// kept inside the row's entry so a walk of 100,000 rows allocates nothing
-// per row; a row with more keeps them all on the heap.
-class RowColumnList {
- public:
-  RowColumnList() = default;
-  RowColumnList(std::initializer_list<const ColumnDef*> columns) {
-    for (const ColumnDef* c : columns) push_back(c);
-  }
-
-  void push_back(const ColumnDef* column) {
-    if (size_ < kInline) {
-      inline_[size_++] = column;
-      return;
-    }
-    if (size_ == kInline) heap_.assign(inline_, inline_ + kInline);
-    heap_.push_back(column);
-    ++size_;
-  }
-  const ColumnDef* const* begin() const { return size_ <= kInline ? inline_ : heap_.data(); }
-  const ColumnDef* const* end() const { return begin() + size_; }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  operator std::span<const ColumnDef* const>() const { return {begin(), size_}; }
-
- private:
-  static constexpr std::size_t kInline = 4;
-  const ColumnDef* inline_[kInline] = {};
-  std::size_t size_ = 0;
-  std::vector<const ColumnDef*> heap_;  // all of them, once more than kInline
-};
 
 struct ZeroLengthRow {
   RowLocation location;

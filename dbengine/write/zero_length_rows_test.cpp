@@ -246,24 +246,5 @@ TEST(ZeroLengthToNullTest, AJet3RowIsRebuiltWithItsJumpTable) {
   EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.end()), text);
 }
 
-// A row's list keeps its first columns inline and moves them all to the
-// heap past that: in order, whatever the count, and copies alike.
-TEST(RowColumnListTest, KeepsEveryColumnInOrderPastItsInlineRoom) {
-  std::vector<ColumnDef> defs(9);
-  for (std::size_t n : {0u, 1u, 4u, 5u, 9u}) {
-    SCOPED_TRACE(n);
-    RowColumnList list;
-    for (std::size_t i = 0; i < n; ++i) list.push_back(&defs[i]);
-    const RowColumnList copy = list;
-    for (const RowColumnList* l : {static_cast<const RowColumnList*>(&list), &copy}) {
-      ASSERT_EQ(l->size(), n);
-      EXPECT_EQ(l->empty(), n == 0);
-      std::size_t i = 0;
-      for (const ColumnDef* c : *l) EXPECT_EQ(c, &defs[i++]);
-      EXPECT_EQ(std::span<const ColumnDef* const>(*l).size(), n);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace azl::jet
