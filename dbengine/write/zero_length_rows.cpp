@@ -110,8 +110,17 @@ Result<std::vector<Target>> TargetsByPage(PageSource& base, std::span<const Zero
 
 // Plans one page's rows: text values by their bits where they lie; rows
 // with a memo rebuilt without it and put back in one pass over the page.
+// Room reused from page to page: a page's rebuilt rows never outgrow it.
+struct PageScratch {
+  std::vector<std::uint8_t> rebuilt;  // the rebuilt rows, one after another
+  std::vector<std::pair<std::size_t, std::size_t>> rebuilt_rows;  // row, end in `rebuilt`
+  std::vector<RowReplacement> replacements;
+  std::vector<const ColumnDef*> memos;
+};
+
 Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
-                std::span<const ZeroLengthRow> rows, std::span<const Target> targets) {
+                std::span<const ZeroLengthRow> rows, std::span<const Target> targets,
+                PageScratch& scratch) {
   const FormatLayout& layout = base.layout();
   const PageNo number = targets.front().page;
   auto image = plan.Edit(number);
@@ -119,9 +128,11 @@ Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
   PageImage& page_image = **image;
   auto page = DataPage::ParseBorrowed(page_image, number, layout);
   if (!page.ok()) return page.status();
-  std::vector<std::uint8_t> rebuilt;       // the rebuilt rows, one after another
-  std::vector<std::pair<std::size_t, std::size_t>> rebuilt_rows;  // row, end in `rebuilt`
-  std::vector<const ColumnDef*> memos;
+  std::vector<std::uint8_t>& rebuilt = scratch.rebuilt;
+  auto& rebuilt_rows = scratch.rebuilt_rows;
+  std::vector<const ColumnDef*>& memos = scratch.memos;
+  rebuilt.clear();
+  rebuilt_rows.clear();
   for (std::size_t t = 0; t < targets.size(); ++t) {
     const ZeroLengthRow& r = rows[targets[t].index];
     const std::size_t row_number = targets[t].row;
@@ -159,8 +170,8 @@ Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
   // The page's rows are checked to tile it once; the replacement keeps
   // them tiled.
   AZL_RETURN_IF_ERROR(CheckRowTiling(page_image, layout, number));
-  std::vector<RowReplacement> replacements;
-  replacements.reserve(rebuilt_rows.size());
+  std::vector<RowReplacement>& replacements = scratch.replacements;
+  replacements.clear();
   std::size_t from = 0;
   for (const auto& [row_number, end] : rebuilt_rows) {
     replacements.push_back({row_number, Bytes(rebuilt.data() + from, end - from)});
@@ -250,10 +261,12 @@ Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefini
   // Each page planned and then read back through the plan (what was "" is
   // Null, all else as it was) against its image before, read once.
   PlannedPages planned(base, plan);
+  PageScratch scratch;
+  scratch.rebuilt.reserve(base.layout().page_size);
   AZL_RETURN_IF_ERROR(ForEachPage(*targets, [&](std::span<const Target> page) -> Status {
     auto old_image = base.Read(page.front().page);
     if (!old_image.ok()) return old_image.status();
-    AZL_RETURN_IF_ERROR(PlanPage(plan, base, table, rows, page));
+    AZL_RETURN_IF_ERROR(PlanPage(plan, base, table, rows, page, scratch));
     return ReadPageBack(*old_image, planned, table, rows, page);
   }));
   for (const ZeroLengthRow& r : rows) {
