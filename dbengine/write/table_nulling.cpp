@@ -69,10 +69,15 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
   nulled_.clear();
 
   // Rule 13: the rows.
-  auto scan = FindZeroLengthRows(file, table, codec, columns);
-  if (!scan.ok()) return scan.status();
+  // Each page's rows planned as the walk leaves the page.
   rows_ = std::make_unique<WritePlan>(file);
-  AZL_RETURN_IF_ERROR(PlanZeroLengthToNull(*rows_, file, table, scan->rows));
+  ZeroLengthPlanner planner(*rows_, file, table);
+  auto scan = FindZeroLengthRows(file, table, codec, columns,
+                                 [&](std::span<const ZeroLengthRow> page_rows) {
+                                   return planner.Plan(page_rows);
+                                 });
+  if (!scan.ok()) return scan.status();
+  AZL_RETURN_IF_ERROR(planner.Finish());
   views_.push_back(std::make_unique<PlannedPages>(file, *rows_));
   for (const ColumnDef* c : columns) nulled_.push_back({c, 0});
   for (const ZeroLengthRow& row : scan->rows) {

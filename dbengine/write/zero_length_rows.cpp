@@ -41,7 +41,8 @@ Status FreeLongValueRows(WritePlan& plan, PageSource& base, const RowView& view,
 
 Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefinition& table,
                                           const TextCodec& codec,
-                                          std::span<const ColumnDef* const> columns) {
+                                          std::span<const ColumnDef* const> columns,
+                                          const ZeroLengthPageVisitor& each_page) {
   ZeroLengthScan out;
   const bool has_variable = table.has_variable_columns();
   // In column-number order, so the targets grow by appending (the walk
@@ -49,7 +50,22 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
   std::vector<const ColumnDef*> sorted(columns.begin(), columns.end());
   std::sort(sorted.begin(), sorted.end(),
             [](const ColumnDef* a, const ColumnDef* b) { return a->number < b->number; });
+  // The rows of the page the walk is on begin at page_first; the walk
+  // meets a page's rows one after another.
+  PageNo page;
+  std::size_t page_first = 0;
+  const auto page_done = [&]() -> Status {
+    if (!each_page || page_first == out.rows.size()) return Status::Ok();
+    const std::span<const ZeroLengthRow> rows(out.rows);
+    const Status s = each_page(rows.subspan(page_first));
+    page_first = out.rows.size();
+    return s;
+  };
   Status walked = ForEachRow(pages, table, [&](const RowData& row) -> Status {
+    if (row.location.slot_page != page) {
+      AZL_RETURN_IF_ERROR(page_done());
+      page = row.location.slot_page;
+    }
     auto view = RowView::Parse(row.bytes(), pages.layout(), has_variable,
                                row.location.page.value(), row.location.offset);
     if (!view.ok()) return view.status();
@@ -72,6 +88,7 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
     return Status::Ok();
   });
   if (!walked.ok()) return walked;
+  AZL_RETURN_IF_ERROR(page_done());
   return out;
 }
 
@@ -254,25 +271,46 @@ Status ForEachPage(std::span<const Target> targets, Each each) {
 
 }  // namespace
 
-Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
-                            std::span<const ZeroLengthRow> rows) {
-  auto targets = TargetsByPage(base, rows);
+struct ZeroLengthPlanner::Scratch : PageScratch {};
+
+ZeroLengthPlanner::ZeroLengthPlanner(WritePlan& plan, PageSource& base,
+                                     const TableDefinition& table)
+    : plan_(plan), base_(base), table_(table), planned_(base, plan),
+      scratch_(std::make_unique<Scratch>()) {
+  scratch_->rebuilt.reserve(base.layout().page_size);
+}
+
+ZeroLengthPlanner::~ZeroLengthPlanner() = default;
+
+Status ZeroLengthPlanner::Plan(std::span<const ZeroLengthRow> rows) {
+  auto targets = TargetsByPage(base_, rows);
   if (!targets.ok()) return targets.status();
   // Each page planned and then read back through the plan (what was "" is
   // Null, all else as it was) against its image before, read once.
-  PlannedPages planned(base, plan);
-  PageScratch scratch;
-  scratch.rebuilt.reserve(base.layout().page_size);
   AZL_RETURN_IF_ERROR(ForEachPage(*targets, [&](std::span<const Target> page) -> Status {
-    auto old_image = base.Read(page.front().page);
+    auto old_image = base_.Read(page.front().page);
     if (!old_image.ok()) return old_image.status();
-    AZL_RETURN_IF_ERROR(PlanPage(plan, base, table, rows, page, scratch));
-    return ReadPageBack(*old_image, planned, table, rows, page);
+    AZL_RETURN_IF_ERROR(PlanPage(plan_, base_, table_, rows, page, *scratch_));
+    return ReadPageBack(*old_image, planned_, table_, rows, page);
   }));
   for (const ZeroLengthRow& r : rows) {
-    if (r.location.via_overflow) AZL_RETURN_IF_ERROR(ReadBackBehindPointer(base, planned, table, r));
+    if (r.location.via_overflow) behind_pointers_.push_back(r);
   }
   return Status::Ok();
+}
+
+Status ZeroLengthPlanner::Finish() {
+  for (const ZeroLengthRow& r : behind_pointers_) {
+    AZL_RETURN_IF_ERROR(ReadBackBehindPointer(base_, planned_, table_, r));
+  }
+  return Status::Ok();
+}
+
+Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
+                            std::span<const ZeroLengthRow> rows) {
+  ZeroLengthPlanner planner(plan, base, table);
+  AZL_RETURN_IF_ERROR(planner.Plan(rows));
+  return planner.Finish();
 }
 
 }  // namespace azl::jet

@@ -24,6 +24,8 @@
 #ifndef AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
 #define AZLEDIT_DBENGINE_WRITE_ZERO_LENGTH_ROWS_H_
 
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -52,11 +54,16 @@ struct ZeroLengthScan {
   NullTargets targets;
 };
 
-// Reads every live row once for the values of `columns`.
+// Reads every live row once for the values of `columns`. With `each_page`,
+// calls it with the rows of each data page that are to change (those
+// whose slots the page holds), once the walk has met them all and while
+// the page is still at hand; an error it returns ends the walk.
 // REQUIRES: every column is one of table.columns, of type text or memo.
+using ZeroLengthPageVisitor = std::function<Status(std::span<const ZeroLengthRow>)>;
 Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefinition& table,
                                           const TextCodec& codec,
-                                          std::span<const ColumnDef* const> columns);
+                                          std::span<const ColumnDef* const> columns,
+                                          const ZeroLengthPageVisitor& each_page = {});
 
 // Plans the rows' values as Null: page images edited in `plan`, with no
 // commit page (each row is its own change, made by its page's one write).
@@ -66,6 +73,35 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
 // REQUIRES: rows come from FindZeroLengthRows over the plan's base.
 Status PlanZeroLengthToNull(WritePlan& plan, PageSource& base, const TableDefinition& table,
                             std::span<const ZeroLengthRow> rows);
+
+// The same, batch by batch: a batch can be planned as the walk leaves its
+// page (FindZeroLengthRows' each_page), which is then read once. Each
+// batch's pages are edited and read back as it is planned; a page met
+// again in a later batch (the bytes of a row behind a pointer) is edited
+// further. Rows behind a pointer are read back once more by Finish, when
+// every page is edited, since their slots and their bytes may lie on two.
+class ZeroLengthPlanner {
+ public:
+  // REQUIRES: plan, base and table outlive the planner.
+  ZeroLengthPlanner(WritePlan& plan, PageSource& base, const TableDefinition& table);
+  ~ZeroLengthPlanner();
+  ZeroLengthPlanner(const ZeroLengthPlanner&) = delete;
+  ZeroLengthPlanner& operator=(const ZeroLengthPlanner&) = delete;
+
+  Status Plan(std::span<const ZeroLengthRow> rows);
+  // Call once, after the last batch.
+  Status Finish();
+
+ private:
+  struct Scratch;
+
+  WritePlan& plan_;
+  PageSource& base_;
+  const TableDefinition& table_;
+  PlannedPages planned_;
+  std::unique_ptr<Scratch> scratch_;
+  std::vector<ZeroLengthRow> behind_pointers_;
+};
 
 }  // namespace azl::jet
 

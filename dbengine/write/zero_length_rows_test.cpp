@@ -155,9 +155,17 @@ TEST(ZeroLengthToNullTest, MovedRowsChangeWhereTheyAreAndDeletedOnesNot) {
       Load16(&(**slot_before)[pages.layout().data_row_table + 2 * moved.slot_row.value()]);
   ASSERT_NE(moved_entry & kRowOverflow, 0);
 
+  // Planned page by page as the walk leaves each, as a run does; the moved
+  // row's bytes lie on a page of their own.
   const std::vector<const ColumnDef*> columns{fax};
-  auto scan = FindZeroLengthRows(pages, *def, (*db)->codec(), columns);
+  WritePlan plan(pages);
+  ZeroLengthPlanner planner(plan, pages, *def);
+  auto scan = FindZeroLengthRows(pages, *def, (*db)->codec(), columns,
+                                 [&](std::span<const ZeroLengthRow> rows) {
+                                   return planner.Plan(rows);
+                                 });
   ASSERT_TRUE(scan.ok());
+  ASSERT_TRUE(planner.Finish().ok());
   bool met_moved = false;
   for (const ZeroLengthRow& r : scan->rows) {
     EXPECT_FALSE(r.location.slot_page == deleted.slot_page && r.location.slot_row == deleted.slot_row);
@@ -167,8 +175,6 @@ TEST(ZeroLengthToNullTest, MovedRowsChangeWhereTheyAreAndDeletedOnesNot) {
     }
   }
   EXPECT_TRUE(met_moved);
-  WritePlan plan(pages);
-  ASSERT_TRUE(PlanZeroLengthToNull(plan, pages, *def, scan->rows).ok());
   ASSERT_TRUE(plan.Apply(pages).ok());
 
   auto row = ReadRowBySlot(pages, moved.slot_page, moved.slot_row, "row");
