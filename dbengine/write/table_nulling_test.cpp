@@ -68,7 +68,9 @@ TEST_P(TableNullingRefusalTest, PassesTheIndexsFieldsOverAndPlansTheRest) {
   for (const NulledColumn& n : (*plan)->nulled()) {
     EXPECT_EQ(passed_over.count(n.column->name), 0u) << n.column->name;
     for (const ColumnValueCounts& count : *counts) {
-      if (count.column == n.column) EXPECT_EQ(n.values, count.zero_length) << n.column->name;
+      if (count.column == n.column) {
+        EXPECT_EQ(n.values, count.zero_length) << n.column->name;
+      }
     }
   }
   EXPECT_EQ((*db)->bytes(), before);
