@@ -1,7 +1,8 @@
 // The system's dialogs as the window uses them, answered as a user answers
 // them (from a second thread, through the dialogs' own buttons): the
 // password prompt, a file-open dialog given a name in a missing folder or
-// cancelled, and a message whose details show behind its Help button.
+// cancelled, a message whose details show behind its Help button, and a
+// Yes/No question.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "dbengine/engine.h"
+#include "windows/design/design.h"
 #include "windows/win32/adapters.h"
 #include "windows/win32/gdi.h"
 #include "windows/win32/resources.h"
@@ -111,6 +113,36 @@ TEST(Win32Dialogs, AMessagesDetailsShowOnlyWhenTheUserAsksForThem) {
   EXPECT_EQ(details, "page 7: bad row count\r\noffset 12");
   EXPECT_TRUE(hiddenFirst);
   EXPECT_TRUE(shownOnRequest);
+}
+
+// The question after a disallow: Yes and No answer as pressed, and No is
+// the button Enter presses, so a hurried Enter changes nothing.
+TEST(Win32Dialogs, AYesNoQuestionAnswersAsPressedAndDefaultsToNo) {
+  for (const int button : {IDYES, IDNO}) {
+    SCOPED_TRACE(button);
+    std::string title;
+    int default_button = 0;
+    std::thread user = AnswerDialog(GetCurrentThreadId(), [&](HWND dialog) {
+      if (GetDlgItem(dialog, IDYES) == nullptr) return false;
+      title = azl::win32::Narrow(azl::win32::WindowText(dialog));
+      // The button Enter presses: the one with the focus, drawn as the
+      // default.
+      GUITHREADINFO gui{};
+      gui.cbSize = sizeof gui;
+      if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) &&
+          gui.hwndFocus != nullptr &&
+          (GetWindowLongW(gui.hwndFocus, GWL_STYLE) & BS_DEFPUSHBUTTON) != 0) {
+        default_button = GetDlgCtrlID(gui.hwndFocus);
+      }
+      PressDialogButton(dialog, button);
+      return true;
+    });
+    const bool yes = azl::win32::AskYesNoBox(nullptr, "Change them to Null now?");
+    user.join();
+    EXPECT_EQ(yes, button == IDYES);
+    EXPECT_EQ(title, azl::design::kProgramTitle);
+    EXPECT_EQ(default_button, IDNO);
+  }
 }
 
 }  // namespace
