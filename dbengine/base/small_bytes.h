@@ -115,7 +115,10 @@ class SmallBytes {
   void Take(SmallBytes& other) {
     size_ = other.size_;
     if (other.data_ == other.inline_) {
-      if (size_ != 0) std::memcpy(inline_, other.inline_, size_);
+      // The whole inline block, whatever its size: a copy of fixed length
+      // is a few moves, where one of the key's length is a call; a tree's
+      // entries are moved as it grows and as it is merged.
+      std::memcpy(inline_, other.inline_, kInline);
     } else {
       data_ = other.data_;
       capacity_ = other.capacity_;

@@ -1,6 +1,7 @@
 #include "dbengine/write/index_rekey.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,43 +98,52 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   for (const KeyColumn& c : key_columns) {
     zero_lengths.push_back(ZeroLengthTextSegment(layout, c.ascending));
   }
-  std::vector<bool> from_empty(numbers.size());
-  std::vector<bool> from_null(numbers.size());
+  // Where each key column's segment comes from, per entry: kept, or made
+  // Null from a zero-length string or from a Null already in the row.
+  enum Source : std::uint8_t { kKept, kFromEmpty, kFromNull };
+  std::vector<Source> sources(numbers.size());
+  std::vector<KeySegment> segments(key_columns.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     IndexEntry& e = entries[i];
     const std::uint32_t slot = e.row.Encode();
     const auto empty_row = targets.empty.Row(slot);
     const auto null_row = targets.null.Row(slot);
+    if (empty_row.empty() && null_row.empty()) {
+      keep(i);
+      continue;
+    }
     bool any_empty = false;
     bool any = false;
     for (std::size_t k = 0; k < numbers.size(); ++k) {
-      from_empty[k] = RowColumns::HasColumn(empty_row, numbers[k]);
-      from_null[k] = !from_empty[k] && RowColumns::HasColumn(null_row, numbers[k]);
-      any_empty = any_empty || from_empty[k];
-      any = any || from_empty[k] || from_null[k];
+      sources[k] = RowColumns::HasColumn(empty_row, numbers[k])  ? kFromEmpty
+                   : RowColumns::HasColumn(null_row, numbers[k]) ? kFromNull
+                                                                 : kKept;
+      any_empty = any_empty || sources[k] == kFromEmpty;
+      any = any || sources[k] != kKept;
     }
     if (!any) {
       keep(i);
       continue;
     }
     found += any_empty ? 1 : 0;
-    auto split = SplitKey(e.key, key_columns, layout);
+    const Status split = SplitKeyInto(e.key, key_columns, layout, segments);
     if (!split.ok()) {
-      return Status::Error(split.status().code(), "index " + name + ", the entry of " +
-                                                      RowName(slot) + ": " +
-                                                      split.status().message());
+      return Status::Error(split.code(), "index " + name + ", the entry of " + RowName(slot) +
+                                             ": " + split.message());
     }
-    SmallBytes key;
-    key.reserve(e.key.size());
+    // The new key is written over the old in place: a Null segment is one
+    // byte, never longer than the segment it replaces, so each segment is
+    // read before anything is written over it.
+    std::size_t written = 0;
     bool all_null = true;
     bool any_null = false;
     bool rekeyed = false;
-    for (std::size_t k = 0; k < split->size(); ++k) {
-      const KeySegment& s = (*split)[k];
-      const auto segment = e.key.begin() + static_cast<std::ptrdiff_t>(s.offset);
-      const auto segment_end = segment + static_cast<std::ptrdiff_t>(s.length);
-      if (!from_empty[k] && !from_null[k]) {
-        key.Append(segment, s.length);
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+      const KeySegment& s = segments[k];
+      const std::uint8_t* segment = e.key.data() + s.offset;
+      if (sources[k] == kKept) {
+        if (written != s.offset) std::memmove(e.key.data() + written, segment, s.length);
+        written += s.length;
         all_null = all_null && s.null;
         any_null = any_null || s.null;
         continue;
@@ -145,16 +155,17 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                  ": the key of a zero-length string is not known for this "
                                  "format (Access 97 and earlier)");
       }
-      const bool holds_empty = std::equal(segment, segment_end, zero_length->begin(),
+      const bool holds_empty = std::equal(segment, segment + s.length, zero_length->begin(),
                                           zero_length->end());
-      if (!holds_empty && (from_empty[k] || !s.null)) {
+      if (!holds_empty && (sources[k] == kFromEmpty || !s.null)) {
         return Corrupt(-1, -1, "index " + name + " (the entry of " + RowName(slot) +
                                    " does not hold the row's value)");
       }
       rekeyed = rekeyed || holds_empty;
       any_null = true;
-      key.push_back(NullSegment(key_columns[k].ascending));
+      e.key[written++] = NullSegment(key_columns[k].ascending);
     }
+    e.key.resize(written);
     if (all_null && index.ignores_nulls()) {
       ++dropped;
       continue;
@@ -166,10 +177,10 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                "a key that is Null in only some of them is not known");
     }
     if (!rekeyed) {
+      // Every segment made Null was Null already: the key is as it was.
       keep(i);
       continue;
     }
-    e.key = std::move(key);
     changed.push_back(std::move(e));
   }
   if (found != expected) {

@@ -2,11 +2,14 @@
 // touches, looked up once for every entry of every index it rebuilds.
 //
 // Rows are named by their slot (RowPointer::Encode of the place indexes
-// name), columns by their column number. The pairs are kept as one sorted
-// array of 48-bit keys, so a table of 100,000 rows costs one allocation;
-// beside it, built on the first lookup, where each page's pairs begin
-// (one number per page up to the last page named), so a lookup searches
-// only its page's pairs: an index of 100,000 entries looks up every one.
+// name: the page shifted left by 8, then the row), columns by their column
+// number. The pairs are kept as one sorted array of 48-bit keys, so a table
+// of 100,000 rows costs one allocation. Beside it, built on the first
+// lookup, an index of rows that answers a slot without a search, as an
+// index of 100,000 entries looks up every one: for each page up to the last
+// named, which of its 256 rows have pairs (a bit each), and for each row
+// that has, where its pairs begin; a row's place among them is the count of
+// the bits before its own.
 #ifndef AZLEDIT_DBENGINE_WRITE_ROW_COLUMNS_H_
 #define AZLEDIT_DBENGINE_WRITE_ROW_COLUMNS_H_
 
@@ -50,13 +53,22 @@ class RowColumns {
   static std::uint64_t Key(std::uint32_t slot, std::uint16_t column) {
     return (static_cast<std::uint64_t>(slot) << 16) | column;
   }
-  // Where the pairs of the row's page lie in keys_.
-  std::span<const std::uint64_t> PageKeys(std::uint32_t slot) const;
+  // The rows of one page that have pairs.
+  struct PageRows {
+    std::uint64_t present[4] = {0, 0, 0, 0};  // bit r % 64 of word r / 64: row r
+    std::uint32_t first[4] = {0, 0, 0, 0};    // the rank in row_start_ of each word's first
+  };
+  // Builds the index of rows, if Add has cleared it.
+  void IndexRows() const;
 
   std::vector<std::uint64_t> keys_;  // sorted, each once
-  // page_start_[p] is the first pair of page p or a later one; empty until
-  // a lookup builds it, and cleared by Add.
-  mutable std::vector<std::uint32_t> page_start_;
+  // The index of rows: empty until a lookup builds it, and cleared by Add.
+  // page_rows_[p] is 1 + the place of page p's PageRows in pages_, or 0
+  // where the page has none; row_start_[n] is where the n-th row with pairs
+  // begins in keys_, with keys_.size() last.
+  mutable std::vector<std::uint32_t> page_rows_;
+  mutable std::vector<PageRows> pages_;
+  mutable std::vector<std::uint32_t> row_start_;
 };
 
 }  // namespace azl::jet
