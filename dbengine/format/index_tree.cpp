@@ -8,6 +8,34 @@ namespace azl::jet {
 
 namespace {
 
+// At the first leaf, the room to make for all entries, so a big tree is not
+// moved as it grows: the walk has read only the path down to it
+// (tree.nodes), and each page still to visit is taken to head a subtree as
+// wide at each level as that path is, its leaves as full as this one. Full
+// trees, as Access and our builder make them, come out a little over; a
+// damaged page may list any children, so no more leaves are counted than
+// the file has pages, and no more room made than kMostReserved entries
+// (the vector grows past it as it must).
+constexpr std::size_t kMostReserved = std::size_t{1} << 20;
+
+std::size_t EstimatedEntries(const IndexTree& tree,
+                             const std::vector<std::pair<PageNo, std::size_t>>& stack,
+                             std::size_t per_leaf, std::uint32_t page_count) {
+  // below[d]: the leaves under a page at depth d + 1 whose subtree is like
+  // the path's.
+  std::vector<std::size_t> below(tree.depth, 1);
+  for (std::size_t d = tree.depth - 1; d-- > 0;) {
+    const IndexPage& node = tree.nodes[d];
+    const std::size_t fanout = node.entries.size() + (node.tail.is_none() ? 0 : 1);
+    below[d] = std::min<std::size_t>(below[d + 1] * fanout, page_count);
+  }
+  std::size_t leaves = 1;
+  for (const auto& pending : stack) {
+    leaves = std::min<std::size_t>(leaves + below[pending.second - 1], page_count);
+  }
+  return std::min(leaves * per_leaf, kMostReserved);
+}
+
 // The walk behind both readers. Each leaf's entries are decoded straight
 // into `all` when it is given (its start recorded in leaf_begin), else into
 // one page reused from leaf to leaf and handed to `visit`.
@@ -50,13 +78,8 @@ Result<IndexTree> WalkIndexTree(PageSource& pages, PageNo table, PageNo root,
         continue;
       }
       tree.leaf_begin.push_back(begin);
-      // At the first leaf of a tree of two levels, the pages still to visit
-      // are the other leaves: room for as many entries as this one holds
-      // in each, so a big tree is not moved as it grows. No more leaves are
-      // counted than the file has pages, whatever a damaged root lists.
-      if (!reserved && depth == 2) {
-        const std::size_t leaves = std::min<std::size_t>(stack.size(), pages.page_count()) + 1;
-        all->reserve(leaves * (all->size() - begin) + leaves);
+      if (!reserved) {
+        all->reserve(EstimatedEntries(tree, stack, all->size() - begin, pages.page_count()));
       }
       reserved = true;
       continue;

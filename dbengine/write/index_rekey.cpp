@@ -92,7 +92,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     ++kept;
   };
   std::vector<IndexEntry> changed;
-  changed.reserve(expected + targets.null.CountRows(numbers));
+  changed.reserve(expected + targets.null.size());
   // Each column's zero-length segment, found once rather than per entry.
   std::vector<std::optional<std::vector<std::uint8_t>>> zero_lengths;
   for (const KeyColumn& c : key_columns) {
@@ -193,16 +193,37 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   // take the same Null key and keep their order of row.
   SortRuns(changed);
   // Merged from the largest down into the room after the kept ones: no
-  // two entries are equal (each names its own row).
+  // two entries are equal (each names its own row). The kept entries that
+  // go after each changed one are found by galloping back from the last
+  // placed (1, 2, 4... entries, then a binary search in the last step), so
+  // a one-column index, whose changed entries all go to the front, takes a
+  // few comparisons for each changed entry rather than one for each kept.
   entries.resize(kept + changed.size());
   std::size_t from_kept = kept;
-  std::size_t from_changed = changed.size();
-  for (std::size_t to = entries.size(); from_changed > 0;) {
-    if (from_kept > 0 && EntryLess(changed[from_changed - 1], entries[from_kept - 1])) {
-      entries[--to] = std::move(entries[--from_kept]);
-    } else {
-      entries[--to] = std::move(changed[--from_changed]);
+  std::size_t to = entries.size();
+  const auto at = [&](std::size_t i) { return entries.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (std::size_t from_changed = changed.size(); from_changed-- > 0;) {
+    const IndexEntry& c = changed[from_changed];
+    // The kept entries after c: [first, from_kept).
+    std::size_t first = from_kept;
+    std::size_t step = 1;
+    while (first > 0 && EntryLess(c, entries[first - 1])) {
+      --first;
+      const std::size_t probe = first > step ? first - step : 0;
+      if (EntryLess(c, entries[probe])) {
+        first = probe;
+        step *= 2;
+        continue;
+      }
+      // entries[probe] comes before c: the first after it lies in (probe, first].
+      first = static_cast<std::size_t>(
+          std::upper_bound(at(probe + 1), at(first), c, EntryLess) - entries.begin());
+      break;
     }
+    std::move_backward(at(first), at(from_kept), at(to));
+    to -= from_kept - first;
+    from_kept = first;
+    entries[--to] = std::move(changed[from_changed]);
   }
 
   if (index.unique()) {

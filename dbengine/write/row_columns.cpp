@@ -13,9 +13,11 @@ RowColumns::RowColumns(
 }
 
 void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
-  page_rows_.clear();
-  pages_.clear();
-  row_start_.clear();
+  if (!row_start_.empty()) {
+    page_rows_.clear();
+    pages_.clear();
+    row_start_.clear();
+  }
   const std::uint64_t key = Key(slot, column);
   if (keys_.empty() || keys_.back() < key) {
     keys_.push_back(key);
@@ -26,9 +28,10 @@ void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
 }
 
 void RowColumns::IndexRows() const {
-  if (!row_start_.empty() || keys_.empty()) return;
+  if (keys_.empty()) return;
   // A key is the slot shifted left by 16, the slot the page shifted left by 8.
   page_rows_.assign(static_cast<std::size_t>(keys_.back() >> 24) + 1, 0);
+  row_start_.reserve(keys_.size() + 1);
   std::uint64_t last_slot = ~std::uint64_t{0};
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     const std::uint64_t slot = keys_[i] >> 16;
@@ -58,9 +61,8 @@ bool RowColumns::Has(std::uint32_t slot, std::uint16_t column) const {
   return HasColumn(Row(slot), column);
 }
 
-std::span<const std::uint64_t> RowColumns::Row(std::uint32_t slot) const {
-  if (keys_.empty()) return {};
-  IndexRows();
+std::span<const std::uint64_t> RowColumns::IndexedRow(std::uint32_t slot) const {
+  if (row_start_.empty()) IndexRows();
   const std::uint32_t page = slot >> 8;
   if (page >= page_rows_.size() || page_rows_[page] == 0) return {};
   const PageRows& p = pages_[page_rows_[page] - 1];

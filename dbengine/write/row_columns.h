@@ -36,7 +36,10 @@ class RowColumns {
   bool Has(std::uint32_t slot, std::uint16_t column) const;
   // The row's pairs, as keys whose low 16 bits are the column numbers: one
   // search for a row looked at for several columns.
-  std::span<const std::uint64_t> Row(std::uint32_t slot) const;
+  std::span<const std::uint64_t> Row(std::uint32_t slot) const {
+    if (keys_.empty()) return {};  // often so: no row of the table is Null yet
+    return IndexedRow(slot);
+  }
   static bool HasColumn(std::span<const std::uint64_t> row, std::uint16_t column) {
     for (std::uint64_t key : row) {
       if ((key & 0xFFFF) == column) return true;
@@ -48,6 +51,8 @@ class RowColumns {
   // The rows that have a pair with any of `columns`.
   std::size_t CountRows(const std::vector<std::uint16_t>& columns) const;
   bool empty() const { return keys_.empty(); }
+  // The pairs held: no fewer than the rows.
+  std::size_t size() const { return keys_.size(); }
 
  private:
   static std::uint64_t Key(std::uint32_t slot, std::uint16_t column) {
@@ -60,6 +65,8 @@ class RowColumns {
   };
   // Builds the index of rows, if Add has cleared it.
   void IndexRows() const;
+  // Row(), through the index of rows. REQUIRES: !keys_.empty().
+  std::span<const std::uint64_t> IndexedRow(std::uint32_t slot) const;
 
   std::vector<std::uint64_t> keys_;  // sorted, each once
   // The index of rows: empty until a lookup builds it, and cleared by Add.
