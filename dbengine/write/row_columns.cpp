@@ -1,7 +1,6 @@
 #include "dbengine/write/row_columns.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace azl::jet {
 
@@ -28,7 +27,6 @@ void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
 }
 
 void RowColumns::IndexRows() const {
-  if (keys_.empty()) return;
   // A key is the slot shifted left by 16, the slot the page shifted left by 8.
   page_rows_.assign(static_cast<std::size_t>(keys_.back() >> 24) + 1, 0);
   row_start_.reserve(keys_.size() + 1);
@@ -52,27 +50,13 @@ void RowColumns::IndexRows() const {
   for (PageRows& p : pages_) {
     for (int w = 0; w < 4; ++w) {
       p.first[w] = rank;
-      rank += static_cast<std::uint32_t>(std::popcount(p.present[w]));
+      rank += BitsSet(p.present[w]);
     }
   }
 }
 
 bool RowColumns::Has(std::uint32_t slot, std::uint16_t column) const {
   return HasColumn(Row(slot), column);
-}
-
-std::span<const std::uint64_t> RowColumns::IndexedRow(std::uint32_t slot) const {
-  if (row_start_.empty()) IndexRows();
-  const std::uint32_t page = slot >> 8;
-  if (page >= page_rows_.size() || page_rows_[page] == 0) return {};
-  const PageRows& p = pages_[page_rows_[page] - 1];
-  const unsigned row = slot & 0xFF;
-  const std::uint64_t word = p.present[row / 64];
-  const std::uint64_t bit = std::uint64_t{1} << (row % 64);
-  if ((word & bit) == 0) return {};
-  const std::size_t n = p.first[row / 64] + static_cast<std::size_t>(std::popcount(word & (bit - 1)));
-  return std::span<const std::uint64_t>(keys_).subspan(row_start_[n],
-                                                      row_start_[n + 1] - row_start_[n]);
 }
 
 bool RowColumns::HasRow(std::uint32_t slot) const {

@@ -36,9 +36,19 @@ class RowColumns {
   bool Has(std::uint32_t slot, std::uint16_t column) const;
   // The row's pairs, as keys whose low 16 bits are the column numbers: one
   // search for a row looked at for several columns.
+  // Inline: an index of 100,000 entries asks it twice for each.
   std::span<const std::uint64_t> Row(std::uint32_t slot) const {
     if (keys_.empty()) return {};  // often so: no row of the table is Null yet
-    return IndexedRow(slot);
+    if (row_start_.empty()) IndexRows();
+    const std::uint32_t page = slot >> 8;
+    if (page >= page_rows_.size() || page_rows_[page] == 0) return {};
+    const PageRows& p = pages_[page_rows_[page] - 1];
+    const unsigned row = slot & 0xFF;
+    const std::uint64_t word = p.present[row / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (row % 64);
+    if ((word & bit) == 0) return {};
+    const std::uint32_t n = p.first[row / 64] + BitsSet(word & (bit - 1));
+    return {keys_.data() + row_start_[n], keys_.data() + row_start_[n + 1]};
   }
   static bool HasColumn(std::span<const std::uint64_t> row, std::uint16_t column) {
     for (std::uint64_t key : row) {
@@ -63,10 +73,16 @@ class RowColumns {
     std::uint64_t present[4] = {0, 0, 0, 0};  // bit r % 64 of word r / 64: row r
     std::uint32_t first[4] = {0, 0, 0, 0};    // the rank in row_start_ of each word's first
   };
-  // Builds the index of rows, if Add has cleared it.
+  // Builds the index of rows, which Add clears. REQUIRES: !keys_.empty().
   void IndexRows() const;
-  // Row(), through the index of rows. REQUIRES: !keys_.empty().
-  std::span<const std::uint64_t> IndexedRow(std::uint32_t slot) const;
+  // The bits set, by halves, quarters and bytes added up: std::popcount is
+  // a library call where the target does not promise the instruction.
+  static std::uint32_t BitsSet(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
+  }
 
   std::vector<std::uint64_t> keys_;  // sorted, each once
   // The index of rows: empty until a lookup builds it, and cleared by Add.
