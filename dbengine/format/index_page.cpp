@@ -45,22 +45,23 @@ void StoreBigEndian(std::uint8_t* p, std::uint32_t v, std::size_t n) {
 // Writes the entry's bytes as stored before compression, less its first
 // `skip`, at `out`; returns how many.
 std::size_t StoreEntry(const IndexEntry& e, bool leaf, std::size_t skip, std::uint8_t* out) {
+  const std::size_t tail_size = leaf ? kIndexRowBytes : kIndexRowBytes + kIndexChildBytes;
+  if (skip <= e.key.size()) {  // the prefix lies within the key: nearly always
+    const std::size_t n = e.key.size() - skip;
+    if (n != 0) std::memcpy(out, e.key.data() + skip, n);
+    StoreBigEndian(out + n, e.row.page.value(), 3);
+    out[n + 3] = e.row.row.value();
+    if (!leaf) StoreBigEndian(out + n + kIndexRowBytes, e.child.value(), 4);
+    return n + tail_size;
+  }
   std::uint8_t tail[kIndexRowBytes + kIndexChildBytes];
   StoreBigEndian(tail, e.row.page.value(), 3);
   tail[3] = e.row.row.value();
   if (!leaf) StoreBigEndian(tail + kIndexRowBytes, e.child.value(), 4);
-  const std::size_t tail_size = leaf ? kIndexRowBytes : kIndexRowBytes + kIndexChildBytes;
-  std::size_t n = 0;
-  if (skip < e.key.size()) {
-    n = e.key.size() - skip;
-    std::memcpy(out, e.key.data() + skip, n);
-  }
-  const std::size_t from = skip > e.key.size() ? skip - e.key.size() : 0;
-  if (from < tail_size) {
-    std::memcpy(out + n, tail + from, tail_size - from);
-    n += tail_size - from;
-  }
-  return n;
+  const std::size_t from = skip - e.key.size();
+  if (from >= tail_size) return 0;
+  std::memcpy(out, tail + from, tail_size - from);
+  return tail_size - from;
 }
 
 }  // namespace
@@ -134,12 +135,10 @@ Status DecodeIndexPageInto(Bytes image, PageNo page, const FormatLayout& layout,
       const std::uint8_t* tail;
       std::uint8_t joined[kIndexRowBytes + kIndexChildBytes];
       if (shared <= key_length) {  // the prefix lies within the key: nearly always
-        e.key.reserve(key_length);
-        e.key.Append(prefix, shared);
-        e.key.Append(stored, key_length - shared);
+        e.key.AssignJoined(prefix, shared, stored, key_length - shared);
         tail = stored + (key_length - shared);
       } else {
-        e.key.Append(prefix, key_length);
+        e.key.AssignJoined(prefix, key_length, stored, 0);
         for (std::size_t i = 0; i < fixed; ++i) {
           const std::size_t at = key_length + i;  // in the whole entry
           joined[i] = at < shared ? prefix[at] : stored[at - shared];
