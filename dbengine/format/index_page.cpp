@@ -108,7 +108,7 @@ Status DecodeIndexPageInto(Bytes image, PageNo page, const FormatLayout& layout,
   const std::uint8_t* const base = image.data() + l.entries;
 
   const Bytes mask = image.subspan(l.mask, l.mask_size);
-  const std::size_t had = entries.size();
+  std::size_t decoded = 0;  // counted apart: the key bytes written alias the vector's size
   const std::uint8_t* prefix = nullptr;
   std::size_t last = 0;
   // The set bits in order: most mask bytes are zero, so a byte at a time,
@@ -119,7 +119,7 @@ Status DecodeIndexPageInto(Bytes image, PageNo page, const FormatLayout& layout,
       if (bit > room) return fail(l.mask + bit / 8, "index entry mask (past the page end)");
       const std::uint8_t* const stored = base + last;
       const std::size_t stored_size = bit - last;
-      const bool first = entries.size() == had;
+      const bool first = decoded == 0;
       if (first) {
         if (prefix_length > stored_size) return fail(l.prefix_length, "index prefix length");
         prefix = stored;
@@ -148,10 +148,11 @@ Status DecodeIndexPageInto(Bytes image, PageNo page, const FormatLayout& layout,
       e.row.page = PageNo(LoadBigEndian(tail, 3));
       e.row.row = RowNo(tail[3]);
       if (!out.leaf) e.child = PageNo(LoadBigEndian(tail + kIndexRowBytes, 4));
+      ++decoded;
       last = bit;
     }
   }
-  if (entries.size() == had && prefix_length != 0) {
+  if (decoded == 0 && prefix_length != 0) {
     return fail(l.prefix_length, "index prefix length");
   }
   return Status::Ok();

@@ -103,7 +103,11 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   enum Source : std::uint8_t { kKept, kFromEmpty, kFromNull };
   std::vector<Source> sources(numbers.size());
   std::vector<KeySegment> segments(key_columns.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Counts held apart: the key bytes written below may alias anything, so
+  // a vector's size read in the loop would be read again after each.
+  const std::size_t count = entries.size();
+  const std::size_t columns = numbers.size();
+  for (std::size_t i = 0; i < count; ++i) {
     IndexEntry& e = entries[i];
     const std::uint32_t slot = e.row.Encode();
     const auto empty_row = targets.empty.Row(slot);
@@ -114,7 +118,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     }
     bool any_empty = false;
     bool any = false;
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
+    for (std::size_t k = 0; k < columns; ++k) {
       sources[k] = RowColumns::HasColumn(empty_row, numbers[k])  ? kFromEmpty
                    : RowColumns::HasColumn(null_row, numbers[k]) ? kFromNull
                                                                  : kKept;
@@ -138,7 +142,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     bool all_null = true;
     bool any_null = false;
     bool rekeyed = false;
-    for (std::size_t k = 0; k < segments.size(); ++k) {
+    for (std::size_t k = 0; k < columns; ++k) {
       const KeySegment& s = segments[k];
       const std::uint8_t* segment = e.key.data() + s.offset;
       if (sources[k] == kKept) {
@@ -170,7 +174,7 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
       ++dropped;
       continue;
     }
-    if (rekeyed && index.ignores_nulls() && numbers.size() > 1 && any_null) {
+    if (rekeyed && index.ignores_nulls() && columns > 1 && any_null) {
       return Status::Error(Code::kNotSupported,
                            "index " + name +
                                " ignores Nulls over several fields, and whether the engine keeps "
@@ -187,8 +191,10 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     return Corrupt(-1, -1, "index " + name + " (a row with a zero-length string has no entry)");
   }
   if (changed_out != nullptr) *changed_out = !changed.empty() || dropped != 0;
-  entries.resize(kept);
-  if (changed.empty()) return entries;
+  if (changed.empty()) {
+    entries.resize(kept);
+    return entries;
+  }
   // Often in order already: in a one-column index the changed entries all
   // take the same Null key and keep their order of row.
   SortRuns(changed);
@@ -198,6 +204,8 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
   // placed (1, 2, 4... entries, then a binary search in the last step), so
   // a one-column index, whose changed entries all go to the front, takes a
   // few comparisons for each changed entry rather than one for each kept.
+  // The room is the moved-from entries after the kept ones, less as many
+  // as were dropped: kept in place rather than destroyed and made again.
   entries.resize(kept + changed.size());
   std::size_t from_kept = kept;
   std::size_t to = entries.size();
