@@ -67,6 +67,17 @@ class SmallBytes {
     std::memmove(data_ + size_, bytes, n);
     size_ += static_cast<std::uint32_t>(n);
   }
+  // Replaces the bytes with the `na` at `a`, then the `nb` at `b` (neither
+  // within this string): an index entry's key is its page's prefix, then
+  // its own bytes.
+  void AssignJoined(const std::uint8_t* a, std::size_t na, const std::uint8_t* b,
+                    std::size_t nb) {
+    size_ = 0;
+    reserve(na + nb);
+    CopyShort(data_, a, na);
+    CopyShort(data_ + na, b, nb);
+    size_ = static_cast<std::uint32_t>(na + nb);
+  }
   void assign(std::size_t n, std::uint8_t value) {
     size_ = 0;
     reserve(n);
@@ -111,11 +122,30 @@ class SmallBytes {
     data_ = inline_;
     capacity_ = kInline;
   }
+  // Copies the few bytes of a key in pieces of fixed size, each a move or
+  // two, where a copy of any length would be a call.
+  static void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    for (; n >= 8; n -= 8, to += 8, from += 8) std::memcpy(to, from, 8);
+    if ((n & 4) != 0) {
+      std::memcpy(to, from, 4);
+      to += 4;
+      from += 4;
+    }
+    if ((n & 2) != 0) {
+      std::memcpy(to, from, 2);
+      to += 2;
+      from += 2;
+    }
+    if ((n & 1) != 0) *to = *from;
+  }
   // REQUIRES: this holds no heap block.
   void Take(SmallBytes& other) {
     size_ = other.size_;
     if (other.data_ == other.inline_) {
-      if (size_ != 0) std::memcpy(inline_, other.inline_, size_);
+      // The whole inline block, whatever its size: a copy of fixed length
+      // is a few moves, where one of the key's length is a call; a tree's
+      // entries are moved as it grows and as it is merged.
+      std::memcpy(inline_, other.inline_, kInline);
     } else {
       data_ = other.data_;
       capacity_ = other.capacity_;

@@ -1,6 +1,7 @@
 #include "dbengine/format/index_key.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string>
 
 #include "dbengine/format/column_type.h"
@@ -92,10 +93,17 @@ void Invert(std::vector<std::uint8_t>& bytes) {
 
 Result<std::vector<KeySegment>> SplitKey(Bytes key, std::span<const KeyColumn> columns,
                                          const FormatLayout& layout) {
-  std::vector<KeySegment> out;
-  out.reserve(columns.size());
+  std::vector<KeySegment> out(columns.size());
+  AZL_RETURN_IF_ERROR(SplitKeyInto(key, columns, layout, out));
+  return out;
+}
+
+Status SplitKeyInto(Bytes key, std::span<const KeyColumn> columns, const FormatLayout& layout,
+                    std::span<KeySegment> out) {
+  assert(out.size() == columns.size());
   std::size_t at = 0;
-  for (const KeyColumn& c : columns) {
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    const KeyColumn& c = columns[k];
     const KeyForm form = FormOf(c.type);
     if (form.form == ValueForm::kUnknown) {
       return Status::Error(Code::kNotSupported,
@@ -103,7 +111,8 @@ Result<std::vector<KeySegment>> SplitKey(Bytes key, std::span<const KeyColumn> c
     }
     if (at >= key.size()) return Corrupt(-1, static_cast<std::int64_t>(at), "index key (too short)");
     const std::uint8_t flag = key[at];
-    KeySegment s;
+    KeySegment& s = out[k];
+    s = KeySegment{};
     s.offset = at;
     if (flag == NullSegment(c.ascending)) {
       s.null = true;
@@ -123,10 +132,9 @@ Result<std::vector<KeySegment>> SplitKey(Bytes key, std::span<const KeyColumn> c
       return Corrupt(-1, static_cast<std::int64_t>(at), "index key (flag byte)");
     }
     at += s.length;
-    out.push_back(s);
   }
   if (at != key.size()) return Corrupt(-1, static_cast<std::int64_t>(at), "index key (bytes left over)");
-  return out;
+  return Status::Ok();
 }
 
 std::optional<std::vector<std::uint8_t>> ZeroLengthTextSegment(const FormatLayout& layout,

@@ -76,6 +76,10 @@ struct KeySegment {
 // cut short, a text without its end, or bytes left after the last segment.
 Result<std::vector<KeySegment>> SplitKey(Bytes key, std::span<const KeyColumn> columns,
                                          const FormatLayout& layout);
+// The same into `out`, for a caller splitting a whole index's keys without
+// an allocation for each. REQUIRES: out.size() == columns.size().
+Status SplitKeyInto(Bytes key, std::span<const KeyColumn> columns, const FormatLayout& layout,
+                    std::span<KeySegment> out);
 
 inline std::uint8_t NullSegment(bool ascending) {
   return ascending ? kKeyNullAscending : kKeyNullDescending;

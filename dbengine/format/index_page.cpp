@@ -45,17 +45,23 @@ void StoreBigEndian(std::uint8_t* p, std::uint32_t v, std::size_t n) {
 // Writes the entry's bytes as stored before compression, less its first
 // `skip`, at `out`; returns how many.
 std::size_t StoreEntry(const IndexEntry& e, bool leaf, std::size_t skip, std::uint8_t* out) {
+  const std::size_t tail_size = leaf ? kIndexRowBytes : kIndexRowBytes + kIndexChildBytes;
+  if (skip <= e.key.size()) {  // the prefix lies within the key: nearly always
+    const std::size_t n = e.key.size() - skip;
+    if (n != 0) std::memcpy(out, e.key.data() + skip, n);
+    StoreBigEndian(out + n, e.row.page.value(), 3);
+    out[n + 3] = e.row.row.value();
+    if (!leaf) StoreBigEndian(out + n + kIndexRowBytes, e.child.value(), 4);
+    return n + tail_size;
+  }
   std::uint8_t tail[kIndexRowBytes + kIndexChildBytes];
   StoreBigEndian(tail, e.row.page.value(), 3);
   tail[3] = e.row.row.value();
   if (!leaf) StoreBigEndian(tail + kIndexRowBytes, e.child.value(), 4);
-  const std::size_t tail_size = leaf ? kIndexRowBytes : kIndexRowBytes + kIndexChildBytes;
-  std::size_t n = 0;
-  for (std::size_t i = skip; i < e.key.size(); ++i) out[n++] = e.key[i];
-  for (std::size_t i = skip > e.key.size() ? skip - e.key.size() : 0; i < tail_size; ++i) {
-    out[n++] = tail[i];
-  }
-  return n;
+  const std::size_t from = skip - e.key.size();
+  if (from >= tail_size) return 0;
+  std::memcpy(out, tail + from, tail_size - from);
+  return tail_size - from;
 }
 
 }  // namespace
@@ -74,6 +80,13 @@ bool EntryLess(const IndexEntry& a, const IndexEntry& b) {
 }
 
 Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& layout) {
+  IndexPage out;
+  AZL_RETURN_IF_ERROR(DecodeIndexPageInto(image, page, layout, out, out.entries));
+  return out;
+}
+
+Status DecodeIndexPageInto(Bytes image, PageNo page, const FormatLayout& layout, IndexPage& out,
+                           std::vector<IndexEntry>& entries) {
   const IndexPageLayout& l = IndexPageLayoutOf(layout);
   const auto fail = [&](std::size_t offset, const std::string& what) {
     return Corrupt(page.value(), static_cast<std::int64_t>(offset), what);
@@ -82,7 +95,6 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
   if ((image[0] != kPageIndexNode && image[0] != kPageIndexLeaf) || image[1] != 0x01) {
     return fail(0, "index page (type)");
   }
-  IndexPage out;
   out.number = page;
   out.leaf = image[0] == kPageIndexLeaf;
   out.owner = Load32(&image[kIndexPageOwner]);
@@ -93,15 +105,11 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
       l.prefix_length_size == 1 ? image[l.prefix_length] : Load16(&image[l.prefix_length]);
   const std::size_t fixed = kIndexRowBytes + (out.leaf ? 0 : kIndexChildBytes);
   const std::size_t room = layout.page_size - l.entries;
+  const std::uint8_t* const base = image.data() + l.entries;
 
   const Bytes mask = image.subspan(l.mask, l.mask_size);
-  std::size_t marked = 0;
-  for (std::uint8_t b : mask) {
-    if (b != 0) marked += static_cast<std::size_t>(std::popcount(b));  // most bytes are zero
-  }
-  out.entries.reserve(marked);
-
-  Bytes prefix;
+  std::size_t decoded = 0;  // counted apart: the key bytes written alias the vector's size
+  const std::uint8_t* prefix = nullptr;
   std::size_t last = 0;
   // The set bits in order: most mask bytes are zero, so a byte at a time,
   // then its bits lowest first.
@@ -109,38 +117,45 @@ Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& 
     for (unsigned bits = mask[byte]; bits != 0; bits &= bits - 1) {
       const std::size_t bit = byte * 8 + static_cast<std::size_t>(std::countr_zero(bits));
       if (bit > room) return fail(l.mask + bit / 8, "index entry mask (past the page end)");
-      const Bytes stored = image.subspan(l.entries + last, bit - last);
-      const bool first = out.entries.empty();
+      const std::uint8_t* const stored = base + last;
+      const std::size_t stored_size = bit - last;
+      const bool first = decoded == 0;
       if (first) {
-        if (prefix_length > stored.size()) return fail(l.prefix_length, "index prefix length");
-        prefix = stored.first(prefix_length);
+        if (prefix_length > stored_size) return fail(l.prefix_length, "index prefix length");
+        prefix = stored;
       }
-      const std::size_t length = (first ? 0 : prefix.size()) + stored.size();
-      if (length < fixed) return fail(l.entries + last, "index entry (too short)");
-      IndexEntry e;
-      const std::size_t key_length = length - fixed;
       // The whole entry is the prefix (on every entry but the first), then
       // the stored bytes: its first key_length bytes are the key, the rest
       // the row (and child). Read from the two parts in place.
-      const std::size_t shared = first ? 0 : prefix.size();
-      const std::size_t from_prefix = std::min(shared, key_length);
-      e.key.reserve(key_length);
-      e.key.Append(prefix.data(), from_prefix);
-      e.key.Append(stored.data(), key_length - from_prefix);
-      std::uint8_t tail[kIndexRowBytes + kIndexChildBytes];
-      for (std::size_t i = 0; i < fixed; ++i) {
-        const std::size_t at = key_length + i;  // in the whole entry
-        tail[i] = at < shared ? prefix[at] : stored[at - shared];
+      const std::size_t shared = first ? 0 : prefix_length;
+      const std::size_t length = shared + stored_size;
+      if (length < fixed) return fail(l.entries + last, "index entry (too short)");
+      const std::size_t key_length = length - fixed;
+      IndexEntry& e = entries.emplace_back();
+      const std::uint8_t* tail;
+      std::uint8_t joined[kIndexRowBytes + kIndexChildBytes];
+      if (shared <= key_length) {  // the prefix lies within the key: nearly always
+        e.key.AssignJoined(prefix, shared, stored, key_length - shared);
+        tail = stored + (key_length - shared);
+      } else {
+        e.key.AssignJoined(prefix, key_length, stored, 0);
+        for (std::size_t i = 0; i < fixed; ++i) {
+          const std::size_t at = key_length + i;  // in the whole entry
+          joined[i] = at < shared ? prefix[at] : stored[at - shared];
+        }
+        tail = joined;
       }
       e.row.page = PageNo(LoadBigEndian(tail, 3));
       e.row.row = RowNo(tail[3]);
       if (!out.leaf) e.child = PageNo(LoadBigEndian(tail + kIndexRowBytes, 4));
-      out.entries.push_back(std::move(e));
+      ++decoded;
       last = bit;
     }
   }
-  if (out.entries.empty() && prefix_length != 0) return fail(l.prefix_length, "index prefix length");
-  return out;
+  if (decoded == 0 && prefix_length != 0) {
+    return fail(l.prefix_length, "index prefix length");
+  }
+  return Status::Ok();
 }
 
 std::size_t SharedPrefixLength(std::span<const IndexEntry> entries, const FormatLayout& layout) {

@@ -111,6 +111,12 @@ struct IndexPage {
 // `page` names the place in errors. It checks no order and no page number
 // against anything: ReadIndexTree does that.
 Result<IndexPage> DecodeIndexPage(Bytes image, PageNo page, const FormatLayout& layout);
+// The same with the same checks, the page's fields set in `out` (all but
+// out.entries, which is not touched) and its entries appended to `entries`:
+// a reader of a whole tree decodes its leaves straight into one array. On
+// failure `entries` may hold some of the page's entries after its own.
+Status DecodeIndexPageInto(Bytes image, PageNo page, const FormatLayout& layout, IndexPage& out,
+                           std::vector<IndexEntry>& entries);
 
 // The prefix a page of these entries stores: the key bytes the first and
 // the last entry share (all between share them too, being in order), at

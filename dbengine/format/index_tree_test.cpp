@@ -59,6 +59,32 @@ TEST(IndexTreeTest, ReadsEveryLeafEntryInKeyOrder) {
   EXPECT_EQ(tree->leaf_begin, (std::vector<std::size_t>{0, 2}));
 }
 
+// Three levels, unevenly filled: the root (9) has a node of three leaves
+// (7: pages 3, 4 and its tail 5) and a node of one (8: page 6, listed as its
+// only entry). Every entry comes once, in order, each leaf's where it begins.
+TEST(IndexTreeTest, ReadsAnUnevenTreeOfThreeLevelsWhole) {
+  TestDatabase db(kJet4Layout);
+  db.Add(LeafPage({Leaf(1), Leaf(2)}));                  // 3
+  db.Add(LeafPage({Leaf(3), Leaf(4)}));                  // 4
+  db.Add(LeafPage({Leaf(5)}));                           // 5
+  db.Add(LeafPage({Leaf(6), Leaf(7)}));                  // 6
+  db.Add(NodePage({Child(2, 3), Child(4, 4)}, 5));       // 7
+  db.Add(NodePage({Child(7, 6)}, 0));                    // 8
+  const std::uint32_t root = db.Add(NodePage({Child(5, 7)}, 8));
+  auto pages = db.Open();
+  ASSERT_TRUE(pages);
+  auto tree = ReadIndexTree(*pages, PageNo(kTable), PageNo(root));
+  ASSERT_TRUE(tree.ok()) << tree.status().message();
+  EXPECT_EQ(tree->depth, 3u);
+  EXPECT_EQ(tree->entries, (std::vector<IndexEntry>{Leaf(1), Leaf(2), Leaf(3), Leaf(4), Leaf(5),
+                                                    Leaf(6), Leaf(7)}));
+  EXPECT_EQ(tree->leaves, (std::vector<PageNo>{PageNo(3), PageNo(4), PageNo(5), PageNo(6)}));
+  EXPECT_EQ(tree->leaf_begin, (std::vector<std::size_t>{0, 2, 4, 5}));
+  EXPECT_EQ(tree->pages, (std::vector<PageNo>{PageNo(root), PageNo(7), PageNo(3), PageNo(4),
+                                              PageNo(5), PageNo(8), PageNo(6)}));
+  EXPECT_EQ(tree->nodes.size(), 3u);
+}
+
 // Handing the leaves to a visitor walks the same pages in the same order and
 // keeps no entries; a visitor's error ends the walk at that leaf.
 TEST(IndexTreeTest, VisitorTakesEachLeafInKeyOrder) {

@@ -1,6 +1,7 @@
 #include "dbengine/write/index_rekey.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -91,49 +92,62 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
     ++kept;
   };
   std::vector<IndexEntry> changed;
-  changed.reserve(expected + targets.null.CountRows(numbers));
+  changed.reserve(expected + targets.null.size());
   // Each column's zero-length segment, found once rather than per entry.
   std::vector<std::optional<std::vector<std::uint8_t>>> zero_lengths;
   for (const KeyColumn& c : key_columns) {
     zero_lengths.push_back(ZeroLengthTextSegment(layout, c.ascending));
   }
-  std::vector<bool> from_empty(numbers.size());
-  std::vector<bool> from_null(numbers.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  // Where each key column's segment comes from, per entry: kept, or made
+  // Null from a zero-length string or from a Null already in the row.
+  enum Source : std::uint8_t { kKept, kFromEmpty, kFromNull };
+  std::vector<Source> sources(numbers.size());
+  std::vector<KeySegment> segments(key_columns.size());
+  // Counts held apart: the key bytes written below may alias anything, so
+  // a vector's size read in the loop would be read again after each.
+  const std::size_t count = entries.size();
+  const std::size_t columns = numbers.size();
+  for (std::size_t i = 0; i < count; ++i) {
     IndexEntry& e = entries[i];
     const std::uint32_t slot = e.row.Encode();
     const auto empty_row = targets.empty.Row(slot);
     const auto null_row = targets.null.Row(slot);
+    if (empty_row.empty() && null_row.empty()) {
+      keep(i);
+      continue;
+    }
     bool any_empty = false;
     bool any = false;
-    for (std::size_t k = 0; k < numbers.size(); ++k) {
-      from_empty[k] = RowColumns::HasColumn(empty_row, numbers[k]);
-      from_null[k] = !from_empty[k] && RowColumns::HasColumn(null_row, numbers[k]);
-      any_empty = any_empty || from_empty[k];
-      any = any || from_empty[k] || from_null[k];
+    for (std::size_t k = 0; k < columns; ++k) {
+      sources[k] = RowColumns::HasColumn(empty_row, numbers[k])  ? kFromEmpty
+                   : RowColumns::HasColumn(null_row, numbers[k]) ? kFromNull
+                                                                 : kKept;
+      any_empty = any_empty || sources[k] == kFromEmpty;
+      any = any || sources[k] != kKept;
     }
     if (!any) {
       keep(i);
       continue;
     }
     found += any_empty ? 1 : 0;
-    auto split = SplitKey(e.key, key_columns, layout);
+    const Status split = SplitKeyInto(e.key, key_columns, layout, segments);
     if (!split.ok()) {
-      return Status::Error(split.status().code(), "index " + name + ", the entry of " +
-                                                      RowName(slot) + ": " +
-                                                      split.status().message());
+      return Status::Error(split.code(), "index " + name + ", the entry of " + RowName(slot) +
+                                             ": " + split.message());
     }
-    SmallBytes key;
-    key.reserve(e.key.size());
+    // The new key is written over the old in place: a Null segment is one
+    // byte, never longer than the segment it replaces, so each segment is
+    // read before anything is written over it.
+    std::size_t written = 0;
     bool all_null = true;
     bool any_null = false;
     bool rekeyed = false;
-    for (std::size_t k = 0; k < split->size(); ++k) {
-      const KeySegment& s = (*split)[k];
-      const auto segment = e.key.begin() + static_cast<std::ptrdiff_t>(s.offset);
-      const auto segment_end = segment + static_cast<std::ptrdiff_t>(s.length);
-      if (!from_empty[k] && !from_null[k]) {
-        key.Append(segment, s.length);
+    for (std::size_t k = 0; k < columns; ++k) {
+      const KeySegment& s = segments[k];
+      const std::uint8_t* segment = e.key.data() + s.offset;
+      if (sources[k] == kKept) {
+        if (written != s.offset) std::memmove(e.key.data() + written, segment, s.length);
+        written += s.length;
         all_null = all_null && s.null;
         any_null = any_null || s.null;
         continue;
@@ -145,53 +159,79 @@ Result<std::vector<IndexEntry>> RekeyToNull(std::vector<IndexEntry> entries,
                                  ": the key of a zero-length string is not known for this "
                                  "format (Access 97 and earlier)");
       }
-      const bool holds_empty = std::equal(segment, segment_end, zero_length->begin(),
+      const bool holds_empty = std::equal(segment, segment + s.length, zero_length->begin(),
                                           zero_length->end());
-      if (!holds_empty && (from_empty[k] || !s.null)) {
+      if (!holds_empty && (sources[k] == kFromEmpty || !s.null)) {
         return Corrupt(-1, -1, "index " + name + " (the entry of " + RowName(slot) +
                                    " does not hold the row's value)");
       }
       rekeyed = rekeyed || holds_empty;
       any_null = true;
-      key.push_back(NullSegment(key_columns[k].ascending));
+      e.key[written++] = NullSegment(key_columns[k].ascending);
     }
+    e.key.resize(written);
     if (all_null && index.ignores_nulls()) {
       ++dropped;
       continue;
     }
-    if (rekeyed && index.ignores_nulls() && numbers.size() > 1 && any_null) {
+    if (rekeyed && index.ignores_nulls() && columns > 1 && any_null) {
       return Status::Error(Code::kNotSupported,
                            "index " + name +
                                " ignores Nulls over several fields, and whether the engine keeps "
                                "a key that is Null in only some of them is not known");
     }
     if (!rekeyed) {
+      // Every segment made Null was Null already: the key is as it was.
       keep(i);
       continue;
     }
-    e.key = std::move(key);
     changed.push_back(std::move(e));
   }
   if (found != expected) {
     return Corrupt(-1, -1, "index " + name + " (a row with a zero-length string has no entry)");
   }
   if (changed_out != nullptr) *changed_out = !changed.empty() || dropped != 0;
-  entries.resize(kept);
-  if (changed.empty()) return entries;
+  if (changed.empty()) {
+    entries.resize(kept);
+    return entries;
+  }
   // Often in order already: in a one-column index the changed entries all
   // take the same Null key and keep their order of row.
   SortRuns(changed);
   // Merged from the largest down into the room after the kept ones: no
-  // two entries are equal (each names its own row).
+  // two entries are equal (each names its own row). The kept entries that
+  // go after each changed one are found by galloping back from the last
+  // placed (1, 2, 4... entries, then a binary search in the last step), so
+  // a one-column index, whose changed entries all go to the front, takes a
+  // few comparisons for each changed entry rather than one for each kept.
+  // The room is the moved-from entries after the kept ones, less as many
+  // as were dropped: kept in place rather than destroyed and made again.
   entries.resize(kept + changed.size());
   std::size_t from_kept = kept;
-  std::size_t from_changed = changed.size();
-  for (std::size_t to = entries.size(); from_changed > 0;) {
-    if (from_kept > 0 && EntryLess(changed[from_changed - 1], entries[from_kept - 1])) {
-      entries[--to] = std::move(entries[--from_kept]);
-    } else {
-      entries[--to] = std::move(changed[--from_changed]);
+  std::size_t to = entries.size();
+  const auto at = [&](std::size_t i) { return entries.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (std::size_t from_changed = changed.size(); from_changed-- > 0;) {
+    const IndexEntry& c = changed[from_changed];
+    // The kept entries after c: [first, from_kept).
+    std::size_t first = from_kept;
+    std::size_t step = 1;
+    while (first > 0 && EntryLess(c, entries[first - 1])) {
+      --first;
+      const std::size_t probe = first > step ? first - step : 0;
+      if (EntryLess(c, entries[probe])) {
+        first = probe;
+        step *= 2;
+        continue;
+      }
+      // entries[probe] comes before c: the first after it lies in (probe, first].
+      first = static_cast<std::size_t>(
+          std::upper_bound(at(probe + 1), at(first), c, EntryLess) - entries.begin());
+      break;
     }
+    std::move_backward(at(first), at(from_kept), at(to));
+    to -= from_kept - first;
+    from_kept = first;
+    entries[--to] = std::move(changed[from_changed]);
   }
 
   if (index.unique()) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dbengine/format/column_type.h"
@@ -171,6 +173,85 @@ INSTANTIATE_TEST_SUITE_P(
                   Empty({{Slot(2), {kB}}}),
                   {Entry(kEmptyUp, 2), Entry(kXUp, 3)}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Many entries, the changed ones spread in every way the merge meets: all
+// of them, every other, one in seven, only the first or the last, a block,
+// none; over B alone, ascending (the changed all go to the front) and
+// descending (to the back), and under a first column A shared by groups of
+// three rows (each changed one moves within its group). The expected order
+// is the documented one: key bytes, then page, then row.
+TEST(RekeyToNullMergeTest, PutsEveryEntryInOrderWhereverTheChangedOnesLie) {
+  struct Spread {
+    const char* name;
+    bool (*changes)(std::size_t i, std::size_t n);
+  };
+  const Spread spreads[] = {
+      {"all", [](std::size_t, std::size_t) { return true; }},
+      {"every other", [](std::size_t i, std::size_t) { return i % 2 == 1; }},
+      {"one in seven", [](std::size_t i, std::size_t) { return i % 7 == 3; }},
+      {"first", [](std::size_t i, std::size_t) { return i == 0; }},
+      {"last", [](std::size_t i, std::size_t n) { return i + 1 == n; }},
+      {"a block", [](std::size_t i, std::size_t) { return i >= 100 && i < 140; }},
+      {"none", [](std::size_t, std::size_t) { return false; }},
+  };
+  struct Shape {
+    const char* name;
+    std::vector<IndexColumn> columns;
+  };
+  const Shape shapes[] = {
+      {"B ascending", {{kB, true}}},
+      {"B descending", {{kB, false}}},
+      {"A then B", {{kA, true}, {kB, true}}},
+  };
+  // A text value of two characters, as an ascending or descending segment.
+  const auto text = [](std::size_t v, bool ascending) {
+    ByteVec s{0x7F, static_cast<std::uint8_t>(0x50 + v / 40), static_cast<std::uint8_t>(0x50 + v % 40),
+              0x01, 0x00};
+    if (ascending) return s;
+    for (std::uint8_t& b : s) b = static_cast<std::uint8_t>(~b);
+    s.push_back(0x00);
+    return s;
+  };
+  const auto in_order = [](std::vector<IndexEntry> entries) {
+    std::sort(entries.begin(), entries.end(), [](const IndexEntry& a, const IndexEntry& b) {
+      const ByteVec ka(a.key.begin(), a.key.end());
+      const ByteVec kb(b.key.begin(), b.key.end());
+      return std::tie(ka, a.row.page, a.row.row) < std::tie(kb, b.row.page, b.row.row);
+    });
+    return entries;
+  };
+  constexpr std::size_t kRows = 300;
+  for (const Shape& shape : shapes) {
+    for (const Spread& spread : spreads) {
+      SCOPED_TRACE(std::string(shape.name) + ", " + spread.name);
+      const bool b_up = shape.columns.back().ascending;
+      std::vector<IndexEntry> before;
+      std::vector<IndexEntry> after;
+      RowColumns empty;
+      for (std::size_t i = 0; i < kRows; ++i) {
+        const RowPointer row{PageNo(60 + static_cast<std::uint32_t>(i / 100)),
+                             RowNo(static_cast<std::uint8_t>(i % 100))};
+        const bool changes = spread.changes(i, kRows);
+        if (changes) empty.Add(row.Encode(), kB);
+        const ByteVec b_now = changes ? (b_up ? kEmptyUp : kEmptyDown) : text(i, b_up);
+        const ByteVec b_then = changes ? (b_up ? kNullUp : kNullDown) : b_now;
+        const ByteVec a = text(i / 3, true);
+        const bool two = shape.columns.size() == 2;
+        before.push_back({two ? Key({a, b_now}) : b_now, row, PageNo::None()});
+        after.push_back({two ? Key({a, b_then}) : b_then, row, PageNo::None()});
+      }
+      before = in_order(std::move(before));
+      after = in_order(std::move(after));
+      const TableDefinition t = Table(shape.columns, 0);
+      bool changed = false;
+      auto got = RekeyToNull(before, t, t.indexes.real[0], Empty(std::move(empty)), kJet4Layout,
+                             &changed);
+      ASSERT_TRUE(got.ok()) << got.status().message();
+      EXPECT_TRUE(*got == after);
+      EXPECT_EQ(changed, std::string(spread.name) != "none");
+    }
+  }
+}
 
 struct RefusalCase {
   const char* name;

@@ -12,7 +12,11 @@ RowColumns::RowColumns(
 }
 
 void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
-  page_start_.clear();
+  if (!row_start_.empty()) {
+    page_rows_.clear();
+    pages_.clear();
+    row_start_.clear();
+  }
   const std::uint64_t key = Key(slot, column);
   if (keys_.empty() || keys_.back() < key) {
     keys_.push_back(key);
@@ -22,35 +26,37 @@ void RowColumns::Add(std::uint32_t slot, std::uint16_t column) {
   if (*at != key) keys_.insert(at, key);
 }
 
-std::span<const std::uint64_t> RowColumns::PageKeys(std::uint32_t slot) const {
-  if (keys_.empty()) return {};
-  // A slot is the page number shifted left by 8, and the row number.
-  const std::uint32_t page = slot >> 8;
-  if (page_start_.empty()) {
-    const std::uint32_t last_page = static_cast<std::uint32_t>(keys_.back() >> 24);
-    page_start_.assign(static_cast<std::size_t>(last_page) + 2, 0);
-    std::size_t i = 0;
-    for (std::uint32_t p = 0; p <= last_page + 1; ++p) {
-      while (i < keys_.size() && (keys_[i] >> 24) < p) ++i;
-      page_start_[p] = static_cast<std::uint32_t>(i);
+void RowColumns::IndexRows() const {
+  // A key is the slot shifted left by 16, the slot the page shifted left by 8.
+  page_rows_.assign(static_cast<std::size_t>(keys_.back() >> 24) + 1, 0);
+  row_start_.reserve(keys_.size() + 1);
+  std::uint64_t last_slot = ~std::uint64_t{0};
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const std::uint64_t slot = keys_[i] >> 16;
+    if (slot == last_slot) continue;
+    last_slot = slot;
+    const auto page = static_cast<std::size_t>(slot >> 8);
+    if (page_rows_[page] == 0) {
+      pages_.emplace_back();
+      page_rows_[page] = static_cast<std::uint32_t>(pages_.size());
+    }
+    const unsigned row = static_cast<unsigned>(slot & 0xFF);
+    pages_[page_rows_[page] - 1].present[row / 64] |= std::uint64_t{1} << (row % 64);
+    row_start_.push_back(static_cast<std::uint32_t>(i));
+  }
+  row_start_.push_back(static_cast<std::uint32_t>(keys_.size()));
+  // Pages were met in ascending order, so their rows' ranks follow on.
+  std::uint32_t rank = 0;
+  for (PageRows& p : pages_) {
+    for (int w = 0; w < 4; ++w) {
+      p.first[w] = rank;
+      rank += BitsSet(p.present[w]);
     }
   }
-  if (page + 1 >= page_start_.size()) return {};
-  return std::span<const std::uint64_t>(keys_).subspan(
-      page_start_[page], page_start_[page + 1] - page_start_[page]);
 }
 
 bool RowColumns::Has(std::uint32_t slot, std::uint16_t column) const {
-  const auto keys = PageKeys(slot);
-  return std::binary_search(keys.begin(), keys.end(), Key(slot, column));
-}
-
-std::span<const std::uint64_t> RowColumns::Row(std::uint32_t slot) const {
-  const auto keys = PageKeys(slot);
-  const auto first = std::lower_bound(keys.begin(), keys.end(), Key(slot, 0));
-  auto last = first;
-  while (last != keys.end() && (*last >> 16) == slot) ++last;
-  return {first, last};
+  return HasColumn(Row(slot), column);
 }
 
 bool RowColumns::HasRow(std::uint32_t slot) const {
@@ -59,14 +65,15 @@ bool RowColumns::HasRow(std::uint32_t slot) const {
 
 std::size_t RowColumns::CountRows(const std::vector<std::uint16_t>& columns) const {
   std::size_t rows = 0;
-  for (std::size_t i = 0; i < keys_.size();) {
-    const std::uint64_t slot = keys_[i] >> 16;
-    bool any = false;
-    for (; i < keys_.size() && (keys_[i] >> 16) == slot; ++i) {
-      any = any || std::find(columns.begin(), columns.end(),
-                             static_cast<std::uint16_t>(keys_[i] & 0xFFFF)) != columns.end();
+  std::uint64_t counted = ~std::uint64_t{0};  // the slot counted last
+  for (std::uint64_t key : keys_) {
+    const std::uint64_t slot = key >> 16;
+    if (slot == counted) continue;
+    const auto column = static_cast<std::uint16_t>(key & 0xFFFF);
+    if (std::find(columns.begin(), columns.end(), column) != columns.end()) {
+      ++rows;
+      counted = slot;
     }
-    rows += any ? 1 : 0;
   }
   return rows;
 }
