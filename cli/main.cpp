@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/heap.h"
 #include "cli/run.h"
 #include "cli/terminal_password.h"
 #include "cli/whole_line_buffer.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
   azl::cli::PrepareStandardStreams();
   azl::cli::KeepRunningPastFileSizeLimit();
+  azl::cli::KeepFreedMemoryForReuse();
   // Listings can run to tens of thousands of lines; unsynchronised streams
   // keep them buffered.
   std::ios::sync_with_stdio(false);
