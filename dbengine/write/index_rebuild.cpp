@@ -60,9 +60,33 @@ Result<IndexRebuild> PlanIndexPagesPlaced(WritePlan& plan, const FormatLayout& l
   return out;
 }
 
+Status CheckIndexReadsBack(PageSource& planned, const TableDefinition& table,
+                           const RealIndex& index, PageNo root,
+                           std::span<const IndexEntry> entries) {
+  // Each leaf is compared as it is decoded, so the tree read back is never
+  // held whole; every page is still read and checked as any tree is, and
+  // damage found later in the walk is reported before a difference.
+  std::size_t next = 0;
+  bool same = true;
+  auto tree = ReadIndexTree(planned, table.page, root, [&](IndexPage& leaf) {
+    for (const IndexEntry& e : leaf.entries) {
+      same = same && next < entries.size() && e == entries[next];
+      ++next;
+    }
+    return Status::Ok();
+  });
+  if (!tree.ok()) return tree.status();
+  if (!same || next != entries.size()) {
+    return Status::Error(Code::kInternal, "the planned index " +
+                                              table.indexes.NameOf(index.number) +
+                                              " does not read back");
+  }
+  return Status::Ok();
+}
+
 Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinition& table,
                          const RealIndex& index, const IndexRebuild& placed,
-                         std::span<const IndexEntry> entries, const TextCodec& codec) {
+                         const TextCodec& codec) {
   const FormatLayout& layout = base.layout();
   const std::string name = table.indexes.NameOf(index.number);
   auto at = RootPlace(table, index, layout);
@@ -80,7 +104,8 @@ Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinitio
   Store32(&(**definition)[at->offset], placed.root.value());
   plan.SetCommitPage(at->page);
 
-  // Read back: the definition names the new root, the tree holds `entries`.
+  // Read back: the definition names the new root (the tree under it was
+  // read back when placed, and nothing here touches its pages).
   PlannedPages planned(base, plan);
   auto reread = ReadTableDefinition(planned, table.page, codec);
   if (!reread.ok()) return reread.status();
@@ -88,22 +113,6 @@ Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinitio
       reread->indexes.real[index.number].root != placed.root) {
     return Status::Error(Code::kInternal, "the planned definition does not name the new root of " +
                                               name);
-  }
-  // Each leaf is compared as it is decoded, so the tree read back is never
-  // held whole; every page is still read and checked as any tree is, and
-  // damage found later in the walk is reported before a difference.
-  std::size_t next = 0;
-  bool same = true;
-  auto tree = ReadIndexTree(planned, table.page, placed.root, [&](IndexPage& leaf) {
-    for (const IndexEntry& e : leaf.entries) {
-      same = same && next < entries.size() && e == entries[next];
-      ++next;
-    }
-    return Status::Ok();
-  });
-  if (!tree.ok()) return tree.status();
-  if (!same || next != entries.size()) {
-    return Status::Error(Code::kInternal, "the planned index " + name + " does not read back");
   }
   return Status::Ok();
 }
@@ -123,19 +132,27 @@ Result<IndexRebuild> PlanIndexRebuild(WritePlan& plan, PageSource& base,
   }
   auto placed = PlanIndexPagesPlaced(plan, base.layout(), table, index, entries);
   if (!placed.ok()) return placed.status();
-  AZL_RETURN_IF_ERROR(PlanIndexSwitched(plan, base, table, index, *placed, entries, codec));
+  PlannedPages planned(base, plan);
+  AZL_RETURN_IF_ERROR(CheckIndexReadsBack(planned, table, index, placed->root, entries));
+  AZL_RETURN_IF_ERROR(PlanIndexSwitched(plan, base, table, index, *placed, codec));
   return placed;
 }
 
 Result<std::vector<PageNo>> PagesToGiveBack(PageSource& pages, const TableDefinition& table,
                                             const RealIndex& index,
-                                            std::span<const PageNo> in_use) {
+                                            std::span<const PageNo> in_use,
+                                            std::span<const PageNo> index_pages) {
   auto owned = ReadUsageMap(pages, index.usage_map);
   if (!owned.ok()) return owned.status();
   const std::set<PageNo> used(in_use.begin(), in_use.end());
+  const std::set<PageNo> known(index_pages.begin(), index_pages.end());
   std::vector<PageNo> out;
   for (PageNo page : *owned) {
     if (used.count(page) != 0) continue;
+    if (known.count(page) != 0) {
+      out.push_back(page);
+      continue;
+    }
     auto image = pages.Read(page);
     if (!image.ok()) return image.status();
     const PageImage& p = **image;

@@ -43,20 +43,27 @@ struct IndexRebuild {
 };
 
 // A rebuild in two halves, for a caller that syncs between them: first the
-// new tree appended and marked used in the global usage map; then, in a
-// plan built on the first, the pages marked owned in the index's usage map
-// and the root switched (the definition page is that plan's commit page),
-// read back as PlanIndexRebuild does. A crash between the two leaves pages
-// used by no one, never pages free in the global map that an index's map
-// claims. Each fails as PlanIndexRebuild does.
+// new tree appended and marked used in the global usage map, and read back
+// (CheckIndexReadsBack, through a view of that plan); then, in a plan built
+// on the first, the pages marked owned in the index's usage map and the
+// root switched (the definition page is that plan's commit page), the
+// definition read back as PlanIndexRebuild does. A crash between the two
+// leaves pages used by no one, never pages free in the global map that an
+// index's map claims. Each fails as PlanIndexRebuild does.
 // REQUIRES (PlanIndexSwitched): plan is built on `base`, which holds the
 // placed pages; table was read from the file under it.
 Result<IndexRebuild> PlanIndexPagesPlaced(WritePlan& plan, const FormatLayout& layout,
                                           const TableDefinition& table, const RealIndex& index,
                                           std::span<const IndexEntry> entries);
+// Whether the tree under `root`, read through `planned`, holds exactly
+// `entries`: kInternal where not, as the tree's own errors where it does
+// not read.
+Status CheckIndexReadsBack(PageSource& planned, const TableDefinition& table,
+                           const RealIndex& index, PageNo root,
+                           std::span<const IndexEntry> entries);
 Status PlanIndexSwitched(WritePlan& plan, PageSource& base, const TableDefinition& table,
                          const RealIndex& index, const IndexRebuild& placed,
-                         std::span<const IndexEntry> entries, const TextCodec& codec);
+                         const TextCodec& codec);
 
 // Plans `index` of `table` written anew holding `entries` (in order), both
 // halves above in one plan. The
@@ -81,10 +88,13 @@ Result<IndexRebuild> PlanIndexRebuild(WritePlan& plan, PageSource& base,
 // page the map names that is something else, or that `in_use` holds (the
 // pages of every tree of the table after the change, the new ones
 // included), stays where it is.
-// `pages` may be the file before the rebuild is written or after.
+// `pages` may be the file before the rebuild is written or after. Pages in
+// `index_pages` (the old trees, just read as this table's) are taken
+// without being read again.
 Result<std::vector<PageNo>> PagesToGiveBack(PageSource& pages, const TableDefinition& table,
                                             const RealIndex& index,
-                                            std::span<const PageNo> in_use);
+                                            std::span<const PageNo> in_use,
+                                            std::span<const PageNo> index_pages = {});
 
 // Giving `pages` back, in two plans written with a sync between: first
 // cleared in the index's usage map, then marked free in the global map. A

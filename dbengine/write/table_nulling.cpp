@@ -30,11 +30,6 @@ void Refuse(const RealIndex& index, const std::vector<const ColumnDef*>& columns
   }
 }
 
-struct Rebuild {
-  const RealIndex* index;
-  std::vector<IndexEntry> entries;
-  PageNo definition_page;
-};
 
 }  // namespace
 
@@ -90,66 +85,76 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
   // also where no row changes now, so a cut run is finished).
   std::vector<std::uint16_t> numbers;
   for (const ColumnDef* c : columns) numbers.push_back(c->number);
-  std::vector<Rebuild> rebuilds;
-  std::vector<const RealIndex*> covered;
   std::vector<PageNo> in_use;  // every tree's pages once the change is made
+  std::vector<PageNo> old_pages;  // the pages of the trees replaced, read as such
+  // The covered indexes by the definition page holding their roots.
+  std::vector<std::pair<PageNo, const RealIndex*>> covered;
   for (const RealIndex& index : table.indexes.real) {
+    if (IndexCovers(index, numbers)) {
+      covered.emplace_back(PlaceInDefinition(table, index.root_offset, file.page_size()).page,
+                           &index);
+      continue;
+    }
     auto tree = ReadIndexTree(file, table.page, index.root);
     if (!tree.ok()) return tree.status();
-    if (!IndexCovers(index, numbers)) {
-      in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
-      continue;
-    }
-    covered.push_back(&index);
-    // The entries are moved in: a tree of 100,000 entries is not copied to
-    // be compared with what comes out.
-    bool changed = false;
-    auto entries = RekeyToNull(std::move(tree->entries), table, index, scan->targets,
-                               file.layout(), &changed);
-    if (!entries.ok()) {
-      if (!IndexRefuses(entries.status())) return entries.status();
-      Refuse(index, columns, entries.status(), refused);
-      continue;
-    }
-    if (!changed) {
-      in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
-      continue;
-    }
-    const PageNo at = PlaceInDefinition(table, index.root_offset, file.page_size()).page;
-    rebuilds.push_back({&index, std::move(*entries), at});
+    in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
   }
-  if (!refused.empty()) return Status::Ok();
+  std::stable_sort(covered.begin(), covered.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 
   // Rules 14 and 15: per definition page holding rebuilt roots, one plan
   // placing the new trees (appended, used in the global map) and one on top
   // of it owning them in the indexes' maps and switching the roots, each
-  // group built on the pages the ones before it leave.
-  std::stable_sort(rebuilds.begin(), rebuilds.end(), [](const Rebuild& a, const Rebuild& b) {
-    return a.definition_page < b.definition_page;
-  });
-  for (std::size_t i = 0; i < rebuilds.size();) {
-    auto placing = std::make_unique<WritePlan>(*views_.back());
-    std::vector<std::pair<const Rebuild*, IndexRebuild>> placed;
-    const PageNo page = rebuilds[i].definition_page;
-    for (; i < rebuilds.size() && rebuilds[i].definition_page == page; ++i) {
-      auto built = PlanIndexPagesPlaced(*placing, file.layout(), table, *rebuilds[i].index,
-                                        rebuilds[i].entries);
-      if (!built.ok()) {
-        if (!IndexRefuses(built.status())) return built.status();
-        Refuse(*rebuilds[i].index, columns, built.status(), refused);
+  // group built on the pages the ones before it leave. An index is read,
+  // re-keyed, placed and read back before the next is read: a tree of
+  // 100,000 entries is held one at a time.
+  for (std::size_t i = 0; i < covered.size();) {
+    std::unique_ptr<WritePlan> placing;
+    std::unique_ptr<PlannedPages> placed_view;
+    std::vector<std::pair<const RealIndex*, IndexRebuild>> placed;
+    const PageNo page = covered[i].first;
+    for (; i < covered.size() && covered[i].first == page; ++i) {
+      const RealIndex& index = *covered[i].second;
+      auto tree = ReadIndexTree(file, table.page, index.root);
+      if (!tree.ok()) return tree.status();
+      // The entries are moved in: a tree of 100,000 entries is not copied
+      // to be compared with what comes out.
+      bool changed = false;
+      auto entries = RekeyToNull(std::move(tree->entries), table, index, scan->targets,
+                                 file.layout(), &changed);
+      if (!entries.ok()) {
+        if (!IndexRefuses(entries.status())) return entries.status();
+        Refuse(index, columns, entries.status(), refused);
         continue;
       }
+      if (!changed) {
+        in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
+        continue;
+      }
+      if (!placing) {
+        placing = std::make_unique<WritePlan>(*views_.back());
+        placed_view = std::make_unique<PlannedPages>(*views_.back(), *placing);
+      }
+      auto built = PlanIndexPagesPlaced(*placing, file.layout(), table, index, *entries);
+      if (!built.ok()) {
+        if (!IndexRefuses(built.status())) return built.status();
+        Refuse(index, columns, built.status(), refused);
+        continue;
+      }
+      AZL_RETURN_IF_ERROR(CheckIndexReadsBack(*placed_view, table, index, built->root, *entries));
       in_use.insert(in_use.end(), built->pages.begin(), built->pages.end());
-      placed.emplace_back(&rebuilds[i], std::move(*built));
+      old_pages.insert(old_pages.end(), tree->pages.begin(), tree->pages.end());
+      placed.emplace_back(&index, std::move(*built));
     }
-    views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *placing));
+    if (placed.empty()) continue;
+    views_.push_back(std::move(placed_view));
     auto switching = std::make_unique<WritePlan>(*views_.back());
-    for (const auto& [rebuild, built] : placed) {
-      const Status switched = PlanIndexSwitched(*switching, *views_.back(), table, *rebuild->index,
-                                                built, rebuild->entries, codec);
+    for (const auto& [index, built] : placed) {
+      const Status switched = PlanIndexSwitched(*switching, *views_.back(), table, *index, built,
+                                                codec);
       if (!switched.ok()) {
         if (!IndexRefuses(switched)) return switched;
-        Refuse(*rebuild->index, columns, switched, refused);
+        Refuse(*index, columns, switched, refused);
       }
     }
     views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *switching));
@@ -159,8 +164,8 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
 
   // Rule 16: the pages no tree reaches once the roots are switched.
   disown_plan_ = std::make_unique<WritePlan>(*views_.back());
-  for (const RealIndex* index : covered) {
-    auto old = PagesToGiveBack(*views_.back(), table, *index, in_use);
+  for (const auto& [definition_page, index] : covered) {
+    auto old = PagesToGiveBack(*views_.back(), table, *index, in_use, old_pages);
     if (!old.ok()) return old.status();
     AZL_RETURN_IF_ERROR(PlanIndexPagesDisowned(*disown_plan_, file.layout(), *index, *old));
     give_back_.insert(give_back_.end(), old->begin(), old->end());
