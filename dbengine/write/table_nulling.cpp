@@ -80,6 +80,8 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
       for (NulledColumn& n : nulled_) n.values += n.column == c ? 1 : 0;
     }
   }
+  // The rows are planned and counted: their room goes to the trees below.
+  std::vector<ZeroLengthRow>().swap(scan->rows);
 
   // Every index holding a chosen column, re-keyed from the rows (rule 17:
   // also where no row changes now, so a cut run is finished).
