@@ -33,7 +33,10 @@ std::size_t EstimatedEntries(const IndexTree& tree,
   for (const auto& pending : stack) {
     leaves = std::min<std::size_t>(leaves + below[pending.second - 1], page_count);
   }
-  return std::min(leaves * per_leaf, kMostReserved);
+  // A quarter more: leaves are not all as full as the first, and an array
+  // short by one entry would be moved whole into one twice its size. Room
+  // never written costs no memory.
+  return std::min(leaves * per_leaf + leaves * per_leaf / 4, kMostReserved);
 }
 
 // The walk behind both readers. Each leaf's entries are decoded straight

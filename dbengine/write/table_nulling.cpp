@@ -67,21 +67,21 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
   // Each page's rows planned as the walk leaves the page.
   rows_ = std::make_unique<WritePlan>(file);
   ZeroLengthPlanner planner(*rows_, file, table);
+  for (const ColumnDef* c : columns) nulled_.push_back({c, 0});
   auto scan = FindZeroLengthRows(file, table, codec, columns,
                                  [&](std::span<const ZeroLengthRow> page_rows) {
+                                   for (const ZeroLengthRow& row : page_rows) {
+                                     for (const ColumnDef* c : row.columns) {
+                                       for (NulledColumn& n : nulled_) {
+                                         n.values += n.column == c ? 1 : 0;
+                                       }
+                                     }
+                                   }
                                    return planner.Plan(page_rows);
                                  });
   if (!scan.ok()) return scan.status();
   AZL_RETURN_IF_ERROR(planner.Finish());
   views_.push_back(std::make_unique<PlannedPages>(file, *rows_));
-  for (const ColumnDef* c : columns) nulled_.push_back({c, 0});
-  for (const ZeroLengthRow& row : scan->rows) {
-    for (const ColumnDef* c : row.columns) {
-      for (NulledColumn& n : nulled_) n.values += n.column == c ? 1 : 0;
-    }
-  }
-  // The rows are planned and counted: their room goes to the trees below.
-  std::vector<ZeroLengthRow>().swap(scan->rows);
 
   // Every index holding a chosen column, re-keyed from the rows (rule 17:
   // also where no row changes now, so a cut run is finished).

@@ -50,15 +50,14 @@ Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefiniti
   std::vector<const ColumnDef*> sorted(columns.begin(), columns.end());
   std::sort(sorted.begin(), sorted.end(),
             [](const ColumnDef* a, const ColumnDef* b) { return a->number < b->number; });
-  // The rows of the page the walk is on begin at page_first; the walk
-  // meets a page's rows one after another.
+  // The rows of the page the walk is on; the walk meets a page's rows one
+  // after another. Handed to each_page, they are not kept: a table of
+  // 100,000 rows to change holds a page's worth at a time.
   PageNo page;
-  std::size_t page_first = 0;
   const auto page_done = [&]() -> Status {
-    if (!each_page || page_first == out.rows.size()) return Status::Ok();
-    const std::span<const ZeroLengthRow> rows(out.rows);
-    const Status s = each_page(rows.subspan(page_first));
-    page_first = out.rows.size();
+    if (!each_page || out.rows.empty()) return Status::Ok();
+    const Status s = each_page(out.rows);
+    out.rows.clear();
     return s;
   };
   Status walked = ForEachRow(pages, table, [&](const RowData& row) -> Status {

@@ -57,7 +57,8 @@ struct ZeroLengthScan {
 // Reads every live row once for the values of `columns`. With `each_page`,
 // calls it with the rows of each data page that are to change (those
 // whose slots the page holds), once the walk has met them all and while
-// the page is still at hand; an error it returns ends the walk.
+// the page is still at hand, and keeps none of them in the result's rows;
+// an error it returns ends the walk.
 // REQUIRES: every column is one of table.columns, of type text or memo.
 using ZeroLengthPageVisitor = std::function<Status(std::span<const ZeroLengthRow>)>;
 Result<ZeroLengthScan> FindZeroLengthRows(PageSource& pages, const TableDefinition& table,

@@ -160,14 +160,17 @@ TEST(ZeroLengthToNullTest, MovedRowsChangeWhereTheyAreAndDeletedOnesNot) {
   const std::vector<const ColumnDef*> columns{fax};
   WritePlan plan(pages);
   ZeroLengthPlanner planner(plan, pages, *def);
+  std::vector<ZeroLengthRow> met;
   auto scan = FindZeroLengthRows(pages, *def, (*db)->codec(), columns,
                                  [&](std::span<const ZeroLengthRow> rows) {
+                                   met.insert(met.end(), rows.begin(), rows.end());
                                    return planner.Plan(rows);
                                  });
   ASSERT_TRUE(scan.ok());
+  EXPECT_TRUE(scan->rows.empty());  // handed over, not kept
   ASSERT_TRUE(planner.Finish().ok());
   bool met_moved = false;
-  for (const ZeroLengthRow& r : scan->rows) {
+  for (const ZeroLengthRow& r : met) {
     EXPECT_FALSE(r.location.slot_page == deleted.slot_page && r.location.slot_row == deleted.slot_row);
     if (r.location.slot_page == moved.slot_page && r.location.slot_row == moved.slot_row) {
       met_moved = true;
