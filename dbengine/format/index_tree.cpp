@@ -8,19 +8,23 @@ namespace azl::jet {
 
 namespace {
 
+// The most entries room is made for ahead (72 MB of them); a tree holding
+// more grows past it as a vector does.
+constexpr std::size_t kMostReserved = std::size_t{1} << 20;
+
 // At the first leaf, the room to make for all entries, so a big tree is not
 // moved as it grows: the walk has read only the path down to it
 // (tree.nodes), and each page still to visit is taken to head a subtree as
 // wide at each level as that path is, its leaves as full as this one. Full
 // trees, as Access and our builder make them, come out a little over; a
 // damaged page may list any children, so no more leaves are counted than
-// the file has pages, and no more room made than kMostReserved entries
-// (the vector grows past it as it must).
-constexpr std::size_t kMostReserved = std::size_t{1} << 20;
-
+// the file has pages, and no more room made than kMostReserved entries.
 std::size_t EstimatedEntries(const IndexTree& tree,
                              const std::vector<std::pair<PageNo, std::size_t>>& stack,
                              std::size_t per_leaf, std::uint32_t page_count) {
+  // The walk is depth first, so at its first leaf the nodes read are the
+  // path, one per level above it, and every page waiting is at most as deep.
+  if (tree.nodes.size() + 1 != tree.depth) return per_leaf;
   // below[d]: the leaves under a page at depth d + 1 whose subtree is like
   // the path's.
   std::vector<std::size_t> below(tree.depth, 1);
@@ -31,7 +35,8 @@ std::size_t EstimatedEntries(const IndexTree& tree,
   }
   std::size_t leaves = 1;
   for (const auto& pending : stack) {
-    leaves = std::min<std::size_t>(leaves + below[pending.second - 1], page_count);
+    const std::size_t depth = std::min(pending.second, tree.depth);
+    leaves = std::min<std::size_t>(leaves + below[depth - 1], page_count);
   }
   // A quarter more: leaves are not all as full as the first, and an array
   // short by one entry would be moved whole into one twice its size. Room
