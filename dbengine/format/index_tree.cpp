@@ -15,8 +15,8 @@ constexpr std::size_t kMostReserved = std::size_t{1} << 20;
 // At the first leaf, the room to make for all entries, so a big tree is not
 // moved as it grows: the walk has read only the path down to it
 // (tree.nodes), and each page still to visit is taken to head a subtree as
-// wide at each level as that path is, its leaves as full as this one. Full
-// trees, as Access and our builder make them, come out a little over; a
+// wide at each level as that path is, its leaves as full as this one (a
+// tree whose first leaf is the fullest comes out short: hence a margin); a
 // damaged page may list any children, so no more leaves are counted than
 // the file has pages, and no more room made than kMostReserved entries.
 std::size_t EstimatedEntries(const IndexTree& tree,
