@@ -109,6 +109,9 @@ class Committer {
   // is not synced in turn; it is a write, so the caller holds the database
   // whole for it). A failure to free is reported as kAfterCommit.
   Status FreeSynced();
+  // Whether FreeSynced has anything to do: a caller need not hold the
+  // database whole for nothing.
+  bool HasRowsToFree() const { return !unreferenced_.empty() && !write_failed_; }
 
  private:
   // The plan for a change to the table's columns, from where its catalog

@@ -82,6 +82,7 @@ void JetDatabase::Flush() {
   // for a later flush (and is merely unused space meanwhile).
   const Status synced = state_->committer().Sync();
   if (!synced.ok()) Raise(synced, *state_);
+  if (!state_->committer().HasRowsToFree()) return;
   const WriteMoment moment(*state_);
   if (!moment.status().ok()) return;
   const Status freed = state_->committer().FreeSynced();
