@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "dbengine/base/coding.h"
 #include "dbengine/format/row.h"
@@ -66,16 +67,41 @@ bool OnlyChangedBitsCleared(Bytes before_mask, Bytes after_mask, std::size_t col
 // bytes are as before, it reads as before, and where its bit is clear, it
 // reads Null.
 //
+// Where a fixed value must end for the row to read at all: the start of
+// the variable-offset table, found as RowView::Parse finds it but without
+// reading the table; without variable columns, the null mask. Nothing
+// where the row is too short for its own counts.
+std::optional<std::size_t> FixedAreaBound(Bytes row, const FormatLayout& layout,
+                                          bool has_variable, std::size_t mask_bytes) {
+  if (!has_variable) return row.size() - mask_bytes;
+  const std::size_t w = layout.row_offset_size;
+  if (row.size() < layout.row_count_size + mask_bytes + w) return std::nullopt;
+  const std::size_t at = row.size() - mask_bytes - w;  // where V is
+  const std::size_t v = w == 1 ? row[at] : Load16(&row[at]);
+  const std::size_t jumps = layout.row_jump_table ? (row.size() - 1) / 256 : 0;
+  if (at < layout.row_count_size + jumps + (v + 1) * w) return std::nullopt;
+  return at - jumps - w - v * w;
+}
+
 // A row whose only change is its bits: every byte as before but the null
-// mask, and the mask as before but for the changed columns' bits.
-bool OnlyBitsCleared(Bytes before, Bytes after, const FormatLayout& layout,
-                     std::span<const ColumnDef* const> changed) {
+// mask, the mask as before but for the changed columns' bits, and every
+// fixed value present lying where a reading takes it (a definition that
+// puts one past the row is damage the full comparison reports).
+bool OnlyBitsCleared(Bytes before, Bytes after, const TableDefinition& table,
+                     const FormatLayout& layout, std::span<const ColumnDef* const> changed) {
   const std::size_t count_size = layout.row_count_size;
   if (before.size() != after.size() || before.size() < count_size) return false;
   const std::size_t columns = count_size == 1 ? before[0] : Load16(before.data());
   const std::size_t mask_bytes = (columns + 7) / 8;
   if (before.size() < count_size + mask_bytes) return false;
   const std::size_t mask_at = before.size() - mask_bytes;
+  const auto bound = FixedAreaBound(before, layout, table.has_variable_columns(), mask_bytes);
+  if (!bound) return false;
+  for (const ColumnDef& c : table.columns) {
+    if (!c.fixed() || c.number >= columns) continue;
+    const bool present = (before[mask_at + c.number / 8] >> (c.number % 8) & 1) != 0;
+    if (present && count_size + c.fixed_offset + FixedSize(c) > *bound) return false;
+  }
   return std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(mask_at),
                     after.begin()) &&
          OnlyChangedBitsCleared(before.last(mask_bytes), after.last(mask_bytes), columns, changed);
@@ -107,6 +133,12 @@ bool OnlyValuesDropped(Bytes before, Bytes after, const TableDefinition& table,
     if (c->fixed() || c->var_index >= 256) return false;
     slots[c->var_index / 64] |= std::uint64_t{1} << (c->var_index % 64);
   }
+  // A slot skipped below must be the changed columns' alone: a column kept
+  // that a damaged definition gives the same slot would read differently.
+  for (const ColumnDef& c : table.columns) {
+    if (c.fixed() || Changed(changed, c) || c.var_index >= 256) continue;
+    if ((slots[c.var_index / 64] >> (c.var_index % 64) & 1) != 0) return false;
+  }
   for (std::size_t k = 0; k < old_view->variable_count(); ++k) {
     if (k < 256 && (slots[k / 64] >> (k % 64) & 1) != 0) continue;
     const std::size_t a = old_view->var_offset(k);
@@ -129,7 +161,7 @@ bool OnlyValuesDropped(Bytes before, Bytes after, const TableDefinition& table,
 
 Result<bool> ReadsAsNulled(Bytes before, Bytes after, const TableDefinition& table,
                            const FormatLayout& layout, std::span<const ColumnDef* const> changed) {
-  if (OnlyBitsCleared(before, after, layout, changed)) return true;
+  if (OnlyBitsCleared(before, after, table, layout, changed)) return true;
   if (table.has_variable_columns() && OnlyValuesDropped(before, after, table, layout, changed)) {
     return true;
   }

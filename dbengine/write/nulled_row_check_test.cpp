@@ -80,5 +80,40 @@ TEST(NulledRowCheckTest, OnlyTheChangedColumnsMayChangeAndTheyMustReadNull) {
   }
 }
 
+// Definitions a damaged file may hold, under which the shortcuts would
+// answer wrongly: each is left to the full comparison. A memo and a text
+// given one variable slot, the memo dropped: the text, not changed, lost
+// its bytes. A Long placed past the row's end, a text's bit cleared: the
+// row does not read at all.
+TEST(NulledRowCheckTest, DamagedDefinitionsAreLeftToTheFullComparison) {
+  const FormatLayout& layout = kJet4Layout;
+  const ByteVec memo_header{0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0};
+  {
+    TableDefinition table;
+    table.columns = {Column(kColMemo, 0, 0, false), Column(kColText, 1, 0, false)};
+    table.var_columns = 1;
+    auto before = EncodeRow(layout, RowParts{ByteVec{2, 0}, {memo_header}, ByteVec{0x03}}, 0);
+    auto after = EncodeRow(layout, RowParts{ByteVec{2, 0}, {Bytes()}, ByteVec{0x02}}, 0);
+    ASSERT_TRUE(before.ok() && after.ok());
+    const std::vector<const ColumnDef*> changed{&table.columns[0]};
+    auto agrees = ReadsAsNulled(*before, *after, table, layout, changed);
+    ASSERT_TRUE(agrees.ok()) << agrees.status().message();
+    EXPECT_FALSE(*agrees);
+  }
+  {
+    TableDefinition table;
+    table.columns = {Column(0x04, 0, 0, true), Column(kColText, 1, 0, false)};
+    table.columns[0].fixed_offset = 40;
+    table.var_columns = 1;
+    const ByteVec head{2, 0, 1, 2, 3, 4};
+    auto before = EncodeRow(layout, RowParts{head, {Bytes()}, ByteVec{0x03}}, 0);
+    auto after = EncodeRow(layout, RowParts{head, {Bytes()}, ByteVec{0x01}}, 0);
+    ASSERT_TRUE(before.ok() && after.ok());
+    const std::vector<const ColumnDef*> changed{&table.columns[1]};
+    EXPECT_EQ(ReadsAsNulled(*before, *after, table, layout, changed).status().code(),
+              Code::kCorruption);
+  }
+}
+
 }  // namespace
 }  // namespace azl::jet

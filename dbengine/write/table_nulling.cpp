@@ -1,6 +1,8 @@
 #include "dbengine/write/table_nulling.h"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "dbengine/format/index_tree.h"
@@ -30,6 +32,12 @@ void Refuse(const RealIndex& index, const std::vector<const ColumnDef*>& columns
   }
 }
 
+
+// A page's bytes, hashed: to see that a page read back stays as it was.
+std::size_t PageHash(const PageImage& page) {
+  return std::hash<std::string_view>()(
+      std::string_view(reinterpret_cast<const char*>(page.data()), page.size()));
+}
 
 }  // namespace
 
@@ -110,10 +118,18 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
   // group built on the pages the ones before it leave. An index is read,
   // re-keyed, placed and read back before the next is read: a tree of
   // 100,000 entries is held one at a time.
+  //
+  // A refusal while re-keying comes first: the indexes placed or switched
+  // in the same pass are then not looked at further, and only those
+  // refusals are reported; the pass is made again without their columns.
+  std::vector<PassedOverColumn> later_refused;  // placing or switching
   for (std::size_t i = 0; i < covered.size();) {
     std::unique_ptr<WritePlan> placing;
     std::unique_ptr<PlannedPages> placed_view;
     std::vector<std::pair<const RealIndex*, IndexRebuild>> placed;
+    // Each new tree's pages as read back, to be found the same once the
+    // group is switched: nothing after the read-back may touch them.
+    std::vector<std::pair<PageNo, std::size_t>> read_back;
     const PageNo page = covered[i].first;
     for (; i < covered.size() && covered[i].first == page; ++i) {
       const RealIndex& index = *covered[i].second;
@@ -133,6 +149,7 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
         in_use.insert(in_use.end(), tree->pages.begin(), tree->pages.end());
         continue;
       }
+      if (!refused.empty()) continue;
       if (!placing) {
         placing = std::make_unique<WritePlan>(*views_.back());
         placed_view = std::make_unique<PlannedPages>(*views_.back(), *placing);
@@ -140,15 +157,20 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
       auto built = PlanIndexPagesPlaced(*placing, file.layout(), table, index, *entries);
       if (!built.ok()) {
         if (!IndexRefuses(built.status())) return built.status();
-        Refuse(index, columns, built.status(), refused);
+        Refuse(index, columns, built.status(), later_refused);
         continue;
       }
       AZL_RETURN_IF_ERROR(CheckIndexReadsBack(*placed_view, table, index, built->root, *entries));
+      for (PageNo p : built->pages) {
+        auto image = placed_view->Read(p);
+        if (!image.ok()) return image.status();
+        read_back.emplace_back(p, PageHash(**image));
+      }
       in_use.insert(in_use.end(), built->pages.begin(), built->pages.end());
       old_pages.insert(old_pages.end(), tree->pages.begin(), tree->pages.end());
       placed.emplace_back(&index, std::move(*built));
     }
-    if (placed.empty()) continue;
+    if (placed.empty() || !refused.empty()) continue;
     views_.push_back(std::move(placed_view));
     auto switching = std::make_unique<WritePlan>(*views_.back());
     for (const auto& [index, built] : placed) {
@@ -156,12 +178,20 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
                                                 codec);
       if (!switched.ok()) {
         if (!IndexRefuses(switched)) return switched;
-        Refuse(*index, columns, switched, refused);
+        Refuse(*index, columns, switched, later_refused);
       }
     }
     views_.push_back(std::make_unique<PlannedPages>(*views_.back(), *switching));
+    for (const auto& [p, hash] : read_back) {
+      auto image = views_.back()->Read(p);
+      if (!image.ok()) return image.status();
+      if (PageHash(**image) != hash) {
+        return Status::Error(Code::kInternal, "a planned index page changed after it was read back");
+      }
+    }
     index_plans_.push_back({std::move(placing), std::move(switching)});
   }
+  if (refused.empty()) refused = std::move(later_refused);
   if (!refused.empty()) return Status::Ok();
 
   // Rule 16: the pages no tree reaches once the roots are switched.

@@ -256,6 +256,37 @@ Status ReadBackBehindPointer(PageSource& base, PageSource& planned, const TableD
   return CheckReadBack(before->bytes(), after->bytes(), table, base.layout(), r);
 }
 
+// Whether every row of the page but the batch's reads through the plan as
+// it did in `earlier` (the page before the batch): same flags, same bytes,
+// wherever the edit moved them.
+Status OtherRowsKept(const PageImage& earlier, PageSource& planned, const FormatLayout& layout,
+                     std::span<const Target> batch) {
+  const PageNo number = batch.front().page;
+  auto was = DataPage::ParseBorrowed(earlier, number, layout);
+  if (!was.ok()) return was.status();
+  auto now_image = planned.Read(number);
+  if (!now_image.ok()) return now_image.status();
+  auto now = DataPage::Parse(*now_image, number, layout);
+  if (!now.ok()) return now.status();
+  for (std::size_t i = 0; i < was->row_count(); ++i) {
+    if (std::any_of(batch.begin(), batch.end(), [i](const Target& t) { return t.row == i; })) {
+      continue;
+    }
+    auto a = was->Slot(i);
+    auto b = now->Slot(i);
+    if (!a.ok()) return a.status();
+    if (!b.ok()) return b.status();
+    const Bytes x = was->RowBytes(*a);
+    const Bytes y = now->RowBytes(*b);
+    if ((a->entry & ~kRowOffsetMask) != (b->entry & ~kRowOffsetMask) ||
+        !std::equal(x.begin(), x.end(), y.begin(), y.end())) {
+      return Status::Error(Code::kInternal, "the planned page " + std::to_string(number.value()) +
+                                                " moved a row it was not to change");
+    }
+  }
+  return Status::Ok();
+}
+
 // Calls `each` with every run of targets on one page.
 template <typename Each>
 Status ForEachPage(std::span<const Target> targets, Each each) {
@@ -287,10 +318,19 @@ Status ZeroLengthPlanner::Plan(std::span<const ZeroLengthRow> rows) {
   // Each page planned and then read back through the plan (what was "" is
   // Null, all else as it was) against its image before, read once.
   AZL_RETURN_IF_ERROR(ForEachPage(*targets, [&](std::span<const Target> page) -> Status {
-    auto old_image = base_.Read(page.front().page);
+    const PageNo number = page.front().page;
+    auto old_image = base_.Read(number);
     if (!old_image.ok()) return old_image.status();
+    // A page an earlier batch edited (it holds the bytes of a row behind a
+    // pointer): its rows read back then must come through this edit as
+    // they were.
+    std::optional<PageImage> earlier;
+    if (auto it = plan_.images().find(number.value()); it != plan_.images().end()) {
+      earlier = it->second;
+    }
     AZL_RETURN_IF_ERROR(PlanPage(plan_, base_, table_, rows, page, *scratch_));
-    return ReadPageBack(*old_image, planned_, table_, rows, page);
+    AZL_RETURN_IF_ERROR(ReadPageBack(*old_image, planned_, table_, rows, page));
+    return earlier ? OtherRowsKept(*earlier, planned_, base_.layout(), page) : Status::Ok();
   }));
   for (const ZeroLengthRow& r : rows) {
     if (r.location.via_overflow) behind_pointers_.push_back(r);

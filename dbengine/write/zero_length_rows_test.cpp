@@ -255,5 +255,35 @@ TEST(ZeroLengthToNullTest, AJet3RowIsRebuiltWithItsJumpTable) {
   EXPECT_EQ(std::vector<std::uint8_t>(kept.begin(), kept.end()), text);
 }
 
+// A page planned in two batches, as one holding the bytes of a row behind
+// a pointer is: the second edit moves the rows the first changed, which
+// still read as the first left them, and every string becomes Null.
+TEST(ZeroLengthToNullTest, APagePlannedInTwoBatchesKeepsTheFirstBatchsRows) {
+  auto db = OpenTables::Open(DataFile("generated/empty-values-jet4.mdb").string());
+  ASSERT_TRUE(db.ok());
+  PageFile& pages = (*db)->pages();
+  auto def = (*db)->Definition("Customers");
+  ASSERT_TRUE(def.ok());
+  const std::vector<const ColumnDef*> columns = TextColumns(*def, {});
+  auto scan = FindZeroLengthRows(pages, *def, (*db)->codec(), columns);
+  ASSERT_TRUE(scan.ok());
+  ASSERT_GE(scan->rows.size(), 4u);
+  // Every other row in the first batch, the rest in the second.
+  std::vector<ZeroLengthRow> first, second;
+  for (std::size_t i = 0; i < scan->rows.size(); ++i) {
+    (i % 2 == 0 ? first : second).push_back(scan->rows[i]);
+  }
+  ASSERT_EQ(first.front().location.page, second.front().location.page);
+  WritePlan plan(pages);
+  ZeroLengthPlanner planner(plan, pages, *def);
+  ASSERT_TRUE(planner.Plan(first).ok());
+  ASSERT_TRUE(planner.Plan(second).ok());
+  ASSERT_TRUE(planner.Finish().ok());
+  ASSERT_TRUE(plan.Apply(pages).ok());
+  auto counts = CountEmptyValues(pages, *def, (*db)->codec(), columns);
+  ASSERT_TRUE(counts.ok());
+  for (const ColumnValueCounts& c : *counts) EXPECT_EQ(c.zero_length, 0u) << c.column->name;
+}
+
 }  // namespace
 }  // namespace azl::jet
