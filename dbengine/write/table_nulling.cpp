@@ -1,8 +1,9 @@
 #include "dbengine/write/table_nulling.h"
 
 #include <algorithm>
-#include <functional>
-#include <string_view>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "dbengine/format/index_tree.h"
@@ -33,10 +34,19 @@ void Refuse(const RealIndex& index, const std::vector<const ColumnDef*>& columns
 }
 
 
-// A page's bytes, hashed: to see that a page read back stays as it was.
-std::size_t PageHash(const PageImage& page) {
-  return std::hash<std::string_view>()(
-      std::string_view(reinterpret_cast<const char*>(page.data()), page.size()));
+// A page's bytes folded into one word: to see that a page read back stays
+// as it was (any one word changed changes it). Not a guard against
+// anything made to collide, only against an edit of ours gone astray.
+std::uint64_t PageSum(const PageImage& page) {
+  std::uint64_t sum = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= page.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, page.data() + i, 8);
+    sum = std::rotl(sum, 7) ^ word;
+  }
+  for (; i < page.size(); ++i) sum = std::rotl(sum, 7) ^ page[i];
+  return sum;
 }
 
 }  // namespace
@@ -129,7 +139,7 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
     std::vector<std::pair<const RealIndex*, IndexRebuild>> placed;
     // Each new tree's pages as read back, to be found the same once the
     // group is switched: nothing after the read-back may touch them.
-    std::vector<std::pair<PageNo, std::size_t>> read_back;
+    std::vector<std::pair<PageNo, std::uint64_t>> read_back;
     const PageNo page = covered[i].first;
     for (; i < covered.size() && covered[i].first == page; ++i) {
       const RealIndex& index = *covered[i].second;
@@ -164,7 +174,7 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
       for (PageNo p : built->pages) {
         auto image = placed_view->Read(p);
         if (!image.ok()) return image.status();
-        read_back.emplace_back(p, PageHash(**image));
+        read_back.emplace_back(p, PageSum(**image));
       }
       in_use.insert(in_use.end(), built->pages.begin(), built->pages.end());
       old_pages.insert(old_pages.end(), tree->pages.begin(), tree->pages.end());
@@ -185,7 +195,7 @@ Status TableNulling::PlanOnce(PageFile& file, const TableDefinition& table,
     for (const auto& [p, hash] : read_back) {
       auto image = views_.back()->Read(p);
       if (!image.ok()) return image.status();
-      if (PageHash(**image) != hash) {
+      if (PageSum(**image) != hash) {
         return Status::Error(Code::kInternal, "a planned index page changed after it was read back");
       }
     }
