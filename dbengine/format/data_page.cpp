@@ -251,7 +251,8 @@ Status ReplaceTiledRow(PageImage& page, const FormatLayout& layout, PageNo numbe
   }
   ShiftRowsBelow(page, layout, row, -growth);
   const std::size_t new_start = end - bytes.size();
-  std::memcpy(&page[new_start], bytes.data(), bytes.size());
+  // A copy, not memcpy: an empty row's bytes may have no address.
+  std::copy(bytes.begin(), bytes.end(), page.begin() + static_cast<std::ptrdiff_t>(new_start));
   const std::uint16_t e = EntryAt(page, layout, row);
   SetEntry(page, layout, row,
            static_cast<std::uint16_t>((e & ~kRowOffsetMask) | static_cast<std::uint16_t>(new_start)));
@@ -292,7 +293,7 @@ Status ReplaceTiledRows(PageImage& page, const FormatLayout& layout, PageNo numb
     if (next < rows.size() && rows[next].row == i) {
       const Bytes bytes = rows[next++].bytes;
       new_start = end + shift - bytes.size();
-      std::memcpy(&page[new_start], bytes.data(), bytes.size());
+      std::copy(bytes.begin(), bytes.end(), page.begin() + static_cast<std::ptrdiff_t>(new_start));
       shift += (end - start) - bytes.size();
     } else {
       if (shift == 0) continue;
