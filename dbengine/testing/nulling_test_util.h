@@ -21,6 +21,20 @@
 
 namespace azl::jet::testing {
 
+// A column of a hand-built table definition, named "C" and its number:
+// fixed (four bytes, as a Long) or at slot `var_index` of the variable ones.
+inline ColumnDef HandBuiltColumn(std::uint8_t type, std::uint16_t number,
+                                 std::uint16_t var_index, bool fixed) {
+  ColumnDef c;
+  c.type = type;
+  c.number = number;
+  c.var_index = var_index;
+  c.flags = fixed ? kColFlagFixed : 0;
+  c.length = fixed ? 4 : 0;
+  c.name = "C" + std::to_string(number);
+  return c;
+}
+
 // The text and memo columns of a table named, in the table's order.
 inline std::vector<const ColumnDef*> TextColumns(const TableDefinition& table,
                                                  const std::set<std::string>& names = {}) {

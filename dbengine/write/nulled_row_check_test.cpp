@@ -10,22 +10,14 @@
 
 #include "dbengine/format/column_type.h"
 #include "dbengine/format/row.h"
+#include "dbengine/testing/nulling_test_util.h"
 
 namespace azl::jet {
 namespace {
 
 using ByteVec = std::vector<std::uint8_t>;
 
-ColumnDef Column(std::uint8_t type, std::uint16_t number, std::uint16_t var_index, bool fixed) {
-  ColumnDef c;
-  c.type = type;
-  c.number = number;
-  c.var_index = var_index;
-  c.flags = fixed ? kColFlagFixed : 0;
-  c.length = fixed ? 4 : 0;
-  c.name = "C" + std::to_string(number);
-  return c;
-}
+using testing::HandBuiltColumn;
 
 TEST(NulledRowCheckTest, OnlyTheChangedColumnsMayChangeAndTheyMustReadNull) {
   for (const FormatLayout* layout : {&kJet3Layout, &kJet4Layout}) {
@@ -33,8 +25,9 @@ TEST(NulledRowCheckTest, OnlyTheChangedColumnsMayChangeAndTheyMustReadNull) {
     TableDefinition table;
     // A Long, a text "" (its bytes the compressed-text marker), a memo ""
     // (an inline header of length 0) and a text "ab".
-    table.columns = {Column(0x04, 0, 0, true), Column(kColText, 1, 0, false),
-                     Column(kColMemo, 2, 1, false), Column(kColText, 3, 2, false)};
+    table.columns = {HandBuiltColumn(0x04, 0, 0, true), HandBuiltColumn(kColText, 1, 0, false),
+                     HandBuiltColumn(kColMemo, 2, 1, false),
+                     HandBuiltColumn(kColText, 3, 2, false)};
     table.var_columns = 3;
     const ColumnDef* text = &table.columns[1];
     const ColumnDef* memo = &table.columns[2];
@@ -90,7 +83,8 @@ TEST(NulledRowCheckTest, DamagedDefinitionsAreLeftToTheFullComparison) {
   const ByteVec memo_header{0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0};
   {
     TableDefinition table;
-    table.columns = {Column(kColMemo, 0, 0, false), Column(kColText, 1, 0, false)};
+    table.columns = {HandBuiltColumn(kColMemo, 0, 0, false),
+                     HandBuiltColumn(kColText, 1, 0, false)};
     table.var_columns = 1;
     auto before = EncodeRow(layout, RowParts{ByteVec{2, 0}, {memo_header}, ByteVec{0x03}}, 0);
     auto after = EncodeRow(layout, RowParts{ByteVec{2, 0}, {Bytes()}, ByteVec{0x02}}, 0);
@@ -102,7 +96,7 @@ TEST(NulledRowCheckTest, DamagedDefinitionsAreLeftToTheFullComparison) {
   }
   {
     TableDefinition table;
-    table.columns = {Column(0x04, 0, 0, true), Column(kColText, 1, 0, false)};
+    table.columns = {HandBuiltColumn(0x04, 0, 0, true), HandBuiltColumn(kColText, 1, 0, false)};
     table.columns[0].fixed_offset = 40;
     table.var_columns = 1;
     const ByteVec head{2, 0, 1, 2, 3, 4};

@@ -205,19 +205,10 @@ TEST(ZeroLengthToNullTest, AJet3RowIsRebuiltWithItsJumpTable) {
   const FormatLayout& layout = kJet3Layout;
   TableDefinition table;
   table.page = PageNo(2);
-  const auto column = [](std::uint8_t type, std::uint16_t number, std::uint16_t var_index,
-                         bool fixed) {
-    ColumnDef c;
-    c.type = type;
-    c.number = number;
-    c.var_index = var_index;
-    c.flags = fixed ? kColFlagFixed : 0;
-    c.length = fixed ? 4 : 0;
-    c.name = "C" + std::to_string(number);
-    return c;
-  };
-  table.columns = {column(0x04, 0, 0, true), column(kColText, 1, 0, false),
-                   column(kColMemo, 2, 1, false), column(kColText, 3, 2, false)};
+  using testing::HandBuiltColumn;
+  table.columns = {HandBuiltColumn(0x04, 0, 0, true), HandBuiltColumn(kColText, 1, 0, false),
+                   HandBuiltColumn(kColMemo, 2, 1, false),
+                   HandBuiltColumn(kColText, 3, 2, false)};
   table.var_columns = 3;
 
   const std::vector<std::uint8_t> head{4, 0x2A, 0, 0, 0};  // C = 4, the Long 42
