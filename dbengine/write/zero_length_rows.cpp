@@ -100,8 +100,8 @@ struct Target {
   std::size_t index;  // into the rows given
 };
 
-// The rows in order of page and row: each page is edited, and read back,
-// once. Rows behind an overflow pointer are found where they lie.
+// The rows in order of page and row: each page of a batch is edited, and
+// read back, once. Rows behind an overflow pointer are found where they lie.
 Result<std::vector<Target>> TargetsByPage(PageSource& base, std::span<const ZeroLengthRow> rows) {
   std::vector<Target> targets;
   targets.reserve(rows.size());
@@ -124,8 +124,6 @@ Result<std::vector<Target>> TargetsByPage(PageSource& base, std::span<const Zero
   return targets;
 }
 
-// Plans one page's rows: text values by their bits where they lie; rows
-// with a memo rebuilt without it and put back in one pass over the page.
 // Room reused from page to page: a page's rebuilt rows never outgrow it.
 struct PageScratch {
   std::vector<std::uint8_t> rebuilt;  // the rebuilt rows, one after another
@@ -134,6 +132,8 @@ struct PageScratch {
   std::vector<const ColumnDef*> memos;
 };
 
+// Plans one page's rows: text values by their bits where they lie; rows
+// with a memo rebuilt without it and put back in one pass over the page.
 Status PlanPage(WritePlan& plan, PageSource& base, const TableDefinition& table,
                 std::span<const ZeroLengthRow> rows, std::span<const Target> targets,
                 PageScratch& scratch) {
